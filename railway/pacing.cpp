@@ -1,0 +1,4 @@
+// Frame pacing. (Placeholder.)
+#include "pacing.h"
+
+void PaceFrame() {}
