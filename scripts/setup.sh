@@ -10,7 +10,7 @@ packages=(
   libgl1-mesa-dri libglx-mesa0
   libmp3lame-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick libx11-dev
 )
 
 missing=()
