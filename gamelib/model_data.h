@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gamelib.h"
@@ -27,6 +28,7 @@ struct Material {
   float power = 5.0f;
   std::string texture;  // resolved path for ReadGameFile; empty: untextured
   bool vertexColours = false;
+  bool doubleSided = false;  // MQO dbls(1): both faces drawn
 };
 
 struct Vertex {
@@ -107,5 +109,18 @@ ModelInstance* FindModel(int32_t handle);
 // World matrix of an instance: translate(position) * Rz * Ry * Rx.
 Mat4 ModelWorldMatrix(const ModelInstance& instance);
 Mat4 Multiply(const Mat4& a, const Mat4& b);  // a * b
+Vec3 TransformPoint(const Mat4& m, Vec3 p);   // m * (p, 1)
+
+// models.cpp: a new instance of already parsed data (at the origin, unrotated, bind pose);
+// its handle, or -1. LoadModel is ReadGameFile + a parser + this.
+int32_t AddModel(std::shared_ptr<const ModelData> data);
+// Parses a model file's bytes by the path's extension (.mqo or .x, any case); false with a
+// one-line reason in `error` when the data cannot be used.
+bool ParseModelFile(std::string_view bytes, const std::string& path, ModelData& out,
+                    std::string& error);
+
+// animation.cpp: recomputes instance.framePose from the bind pose and the attachments at
+// their times. Allocates nothing once framePose has its size.
+void UpdateFramePose(ModelInstance& instance);
 
 }  // namespace gamelib
