@@ -32,6 +32,8 @@ bool ReadGameFile(std::string_view path, std::vector<uint8_t>& bytes);
 // Joins a model's folder and a texture name found in it ('\' as separator). Empty when the
 // name is absolute or its ".." parts leave the folder.
 std::string ResolveBeside(std::string_view modelPath, std::string_view relativeName);
+// Forgets every archive opened so far (their indexes and open files); EndLibrary and tests.
+void FilesReset();
 
 // ---- instance_lock.cpp ----------------------------------------------------------------
 
