@@ -108,16 +108,21 @@ void main() {
 }
 )";
 
-void ApplyScissor() {
+// The draw area is both the viewport (geometry is clipped exactly at its edges; llvmpipe's
+// multisampled scissor lets half-covered pixels through outside its low edges) and the scissor.
+// The projection is remapped to the viewport so the picture keeps its place and scale.
+void ApplyDrawArea() {
+  const GLsizei w = g_area.x2 - g_area.x1, h = g_area.y2 - g_area.y1;
+  const GLint y = g_r.height - g_area.y2;  // GL counts rows from the bottom
+  glViewport(g_area.x1, y, w, h);
   const bool whole =
       g_area.x1 <= 0 && g_area.y1 <= 0 && g_area.x2 >= g_r.width && g_area.y2 >= g_r.height;
   if (whole) {
     glDisable(GL_SCISSOR_TEST);
-    return;
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(g_area.x1, y, w, h);
   }
-  glEnable(GL_SCISSOR_TEST);
-  // GL counts rows from the bottom.
-  glScissor(g_area.x1, g_r.height - g_area.y2, g_area.x2 - g_area.x1, g_area.y2 - g_area.y1);
 }
 
 void DeleteTarget() {
@@ -404,7 +409,6 @@ bool RenderStart(int32_t width, int32_t height, int32_t samples) {
   glBindTexture(GL_TEXTURE_2D, 0);
 
   glBindFramebuffer(GL_FRAMEBUFFER, g_r.fbo);
-  glViewport(0, 0, width, height);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_CULL_FACE);
@@ -416,7 +420,7 @@ bool RenderStart(int32_t width, int32_t height, int32_t samples) {
   g_r.active = true;
   g_area = {0, 0, width, height};
   g_view = DefaultView(width, height);
-  ApplyScissor();
+  ApplyDrawArea();
   return true;
 }
 
@@ -433,15 +437,17 @@ int32_t DrawModelInstance(const ModelInstance& inst) {
   if (!g_r.active || !inst.data) return -1;
   const ModelData& data = *inst.data;
   const Mat4 world = ModelWorldMatrix(inst);
-  const Mat4 clipFromWorld = MultiplyMat(ProjectionMatrix(g_view), ViewMatrix(g_view));
-  const Mat4 clipFromModel = MultiplyMat(clipFromWorld, world);
+  const Mat4 view = ViewMatrix(g_view);
   // An animated model may swing outside its bind-pose bounds, so only still ones are culled.
   if (data.animations.empty() && BoundsUsable(data) &&
-      !BoxMayBeVisible(clipFromModel, data.boundsMin, data.boundsMax, g_r.width, g_r.height,
-                       g_area.x1, g_area.y1, g_area.x2, g_area.y2)) {
+      !BoxMayBeVisible(MultiplyMat(MultiplyMat(ProjectionMatrix(g_view), view), world),
+                       data.boundsMin, data.boundsMax, g_r.width, g_r.height, g_area.x1, g_area.y1,
+                       g_area.x2, g_area.y2)) {
     ++g_r.counts.culled;
     return 0;
   }
+  const Mat4 clipFromWorld =
+      MultiplyMat(AreaProjectionMatrix(g_view, g_area.x1, g_area.y1, g_area.x2, g_area.y2), view);
   GpuModel* gpu = GpuCopy(data);
   const ModelProgram& p = g_r.model;
   glUseProgram(p.program);
@@ -504,7 +510,7 @@ int32_t SetDrawTarget(int32_t target) {
   if (target != -2) return -1;  // the back buffer is the only target
   g_area = {0, 0, g_r.width, g_r.height};
   g_view = gamelib::DefaultView(g_r.width, g_r.height);
-  if (g_r.active) gamelib::ApplyScissor();
+  if (g_r.active) gamelib::ApplyDrawArea();
   return 0;
 }
 
@@ -516,7 +522,7 @@ int32_t ClearFrame() {
   glClearDepth(1.0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  gamelib::ApplyScissor();
+  gamelib::ApplyDrawArea();
   return 0;
 }
 
@@ -527,13 +533,13 @@ int32_t RestrictDrawing(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   y2 = std::clamp(y2, 0, g_r.height);
   if (x2 <= x1 || y2 <= y1) return -1;
   g_area = {x1, y1, x2, y2};
-  if (g_r.active) gamelib::ApplyScissor();
+  if (g_r.active) gamelib::ApplyDrawArea();
   return 0;
 }
 
 int32_t LiftDrawRestriction() {
   g_area = {0, 0, g_r.width, g_r.height};
-  if (g_r.active) gamelib::ApplyScissor();
+  if (g_r.active) gamelib::ApplyDrawArea();
   return 0;
 }
 
@@ -554,7 +560,7 @@ int32_t PresentFrame() {
                     GL_NEAREST);
   SDL_GL_SwapWindow(window);
   glBindFramebuffer(GL_FRAMEBUFFER, g_r.fbo);
-  gamelib::ApplyScissor();
+  gamelib::ApplyDrawArea();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // projection of a point or a box onto the screen.
 #include "render_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gamelib {
@@ -138,6 +139,25 @@ Mat4 ProjectionMatrix(const ViewState& v) {
   p.m[11] = 1.0f;
   p.m[14] = static_cast<float>(-2.0 * f * n / (f - n));
   return p;
+}
+
+Mat4 AreaProjectionMatrix(const ViewState& v, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const Mat4 full = ProjectionMatrix(v);
+  const double w = v.width, h = v.height;
+  const double vw = std::max(1, x2 - x1), vh = std::max(1, y2 - y1);
+  const double vx = x1, vy = h - y2;  // GL's viewport origin is the bottom-left corner
+  // ndc' = a * ndc + b, so that the area's edges land on -1 and +1.
+  const double ax = w / vw, bx = (w - 2.0 * vx - vw) / vw;
+  const double ay = h / vh, by = (h - 2.0 * vy - vh) / vh;
+  Mat4 remap;
+  remap.m = {};
+  remap.m[0] = static_cast<float>(ax);
+  remap.m[12] = static_cast<float>(bx);
+  remap.m[5] = static_cast<float>(ay);
+  remap.m[13] = static_cast<float>(by);
+  remap.m[10] = 1.0f;
+  remap.m[15] = 1.0f;
+  return MultiplyMat(remap, full);
 }
 
 Mat4 MultiplyMat(const Mat4& a, const Mat4& b) {

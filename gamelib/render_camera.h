@@ -47,6 +47,10 @@ bool SetFov(ViewState& view, float fovY);
 Mat4 ViewMatrix(const ViewState& view);          // world -> eye
 Mat4 ProjectionMatrix(const ViewState& view);    // eye -> clip
 Mat4 MultiplyMat(const Mat4& a, const Mat4& b);  // a * b
+// The projection for a GL viewport covering only the screen rectangle from (x1, y1) to (x2, y2)
+// (top-left origin): every point keeps the pixel ProjectionMatrix gives it on the whole screen.
+// Drawing with the viewport on the draw area clips geometry exactly at its edges.
+Mat4 AreaProjectionMatrix(const ViewState& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // Screen pixel (x right, y down, (0, 0) the top-left corner) where a world point appears; false
 // when it lies behind the camera's eye plane. Ignores the clip distances.
