@@ -15,15 +15,20 @@ constexpr float kProbeReach = 10.0f;    // the search segment's reach above and 
 
 float Radians(float degrees) { return degrees * kPi / 180.0f; }
 
-// The first filled slot whose piece the car's vertical segment meets, or -1. The position is
-// read before each test: nothing moves the car during the search.
+// The first filled slot whose piece the car's vertical segment meets, or -1. Nothing moves the
+// car during the search, so its position is read once, and only if some slot is filled.
 int32_t FindPieceUnder(const TrainCar& car, const TrackSlot* layout) {
+  Vec3 start, end;
+  bool read = false;
   for (int32_t s = 0; s < TrackSlotCount; ++s) {
     if (layout[s].Model == -1) continue;
-    const Vec3 p = GetModelPosition(car.Model);
-    const SegmentHit hit = TestSegment(layout[s].Model, -1, Vec3{p.x, p.y + kProbeReach, p.z},
-                                       Vec3{p.x, p.y - kProbeReach, p.z});
-    if (hit.HitFlag != 0) return s;
+    if (!read) {
+      const Vec3 p = GetModelPosition(car.Model);
+      start = Vec3{p.x, p.y + kProbeReach, p.z};
+      end = Vec3{p.x, p.y - kProbeReach, p.z};
+      read = true;
+    }
+    if (TestSegment(layout[s].Model, -1, start, end).HitFlag != 0) return s;
   }
   return -1;
 }

@@ -74,12 +74,9 @@ TEST_F(TrackFollowingTest, SearchTestsEveryFilledSlotInOrderWithAVerticalSegment
   for (const TrackSlot& s : layout)
     if (s.Model != -1) filled.push_back(s.Model);
   EXPECT_EQ(tested, filled) << "48 tests in slot order; the empty slots are never tested";
-  // Position read before each test, and nothing after the search failed.
-  std::vector<std::string> expected;
-  for (size_t i = 0; i < filled.size(); ++i) {
-    expected.push_back("GetModelPosition");
-    expected.push_back("TestSegment");
-  }
+  // The position read once for the search, and nothing after the search failed.
+  std::vector<std::string> expected = {"GetModelPosition"};
+  expected.insert(expected.end(), filled.size(), "TestSegment");
   EXPECT_EQ(rec::CallNames(), expected);
   EXPECT_EQ(car.State, RunPlusX);
 }
@@ -104,10 +101,9 @@ TEST_F(TrackFollowingTest, OneCarsCallsInOneFrame) {
   TrainCar& car = PlaceCar(0, Arc180To270Rising, -250, 0, 1);
   Advance();
   EXPECT_EQ(rec::CallNames(),
-            (std::vector<std::string>{"GetModelPosition", "TestSegment", "GetModelPosition",
-                                      "TestSegment", "GetModelPosition", "TestSegment",
-                                      "GetModelRotation", "SetModelRotation", "GetModelPosition",
-                                      "SetModelPosition"}));
+            (std::vector<std::string>{"GetModelPosition", "TestSegment", "TestSegment",
+                                      "TestSegment", "GetModelRotation", "SetModelRotation",
+                                      "GetModelPosition", "SetModelPosition"}));
   EXPECT_EQ(car.State, RunPlusX);
   EXPECT_EQ(PositionOf(car).x, -249.0f);
   EXPECT_EQ(PositionOf(car).z, 0.0f) << "put on the piece's line";
@@ -118,11 +114,8 @@ TEST_F(TrackFollowingTest, OneCarsCallsInOneFrame) {
   onCurve.CurveAngle = 270;
   rec::models[layout[4].Model].position.y = 3;  // its height comes from the piece's model
   Advance();
-  std::vector<std::string> expected;
-  for (int s = 0; s <= 4; ++s) {
-    expected.push_back("GetModelPosition");
-    expected.push_back("TestSegment");
-  }
+  std::vector<std::string> expected = {"GetModelPosition"};
+  expected.insert(expected.end(), 5, "TestSegment");
   for (const char* n :
        {"GetModelRotation", "SetModelRotation", "GetModelPosition", "SetModelPosition"})
     expected.push_back(n);
