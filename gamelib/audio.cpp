@@ -6,6 +6,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "audio_decode.h"
@@ -41,6 +43,9 @@ struct AudioState {
   int channelsInUse = 0;      // channels 0 .. channelsInUse - 1 belong to sounds
   Mix_Music* music = nullptr;
   std::vector<uint8_t> musicBytes;  // the stream Mix_Music reads from while it exists
+  // A failed music start is reported once until music plays again: the program retries every
+  // frame when its files are missing.
+  bool musicFailureReported = false;
 };
 
 AudioState g;
@@ -76,27 +81,27 @@ void AudioStart() {
     // The chosen driver does not exist here. SDL reads SDL_AUDIODRIVER over an ordinary hint,
     // so the dummy driver is asked for at override priority, once, and the hint then reset so
     // a later start tries the user's choice again.
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "audio: %s; playing silently", SDL_GetError());
+    std::fprintf(stderr, "gamelib: audio: %s; playing silently\n", SDL_GetError());
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (!ok) {
-      SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "audio: no driver at all: %s", SDL_GetError());
+      std::fprintf(stderr, "gamelib: audio: no driver at all: %s\n", SDL_GetError());
       return;
     }
   }
   g.subsystem = true;
   if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "audio: no MP3 decoder: %s", Mix_GetError());
+    std::fprintf(stderr, "gamelib: audio: no MP3 decoder: %s\n", Mix_GetError());
   }
   g.open = OpenMixer();
   if (!g.open) {
     // No device to open (no sound card, no sound server): the dummy driver consumes the mix in
     // real time, so sounds still start, end and stop as they would, only unheard.
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "audio: %s; playing silently", Mix_GetError());
+    std::fprintf(stderr, "gamelib: audio: %s; playing silently\n", Mix_GetError());
     g.open = SDL_AudioInit("dummy") == 0 && OpenMixer();
     if (!g.open) {
-      SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "audio: no mixer: %s", Mix_GetError());
+      std::fprintf(stderr, "gamelib: audio: no mixer: %s\n", Mix_GetError());
     }
   }
 }
@@ -190,9 +195,15 @@ using gamelib::g;
 
 int32_t LoadSound(const char16_t* path, int32_t buffers, int32_t /*reserved*/) {
   if (!g.open || path == nullptr) return -1;
+  const std::string file = gamelib::Utf16ToUtf8(path);
   std::vector<uint8_t> bytes;
-  if (!gamelib::ReadGameFile(gamelib::Utf16ToUtf8(path), bytes)) return -1;
-  return gamelib::LoadSoundFromMemory(bytes, buffers);
+  if (!gamelib::ReadGameFile(file, bytes)) {
+    std::fprintf(stderr, "gamelib: cannot read sound %s\n", file.c_str());
+    return -1;
+  }
+  const int32_t handle = gamelib::LoadSoundFromMemory(bytes, buffers);
+  if (handle < 0) std::fprintf(stderr, "gamelib: cannot load sound %s\n", file.c_str());
+  return handle;
 }
 
 int32_t SetSoundVolume(int32_t volume, int32_t sound) {
@@ -233,12 +244,21 @@ int32_t HaltSound(int32_t sound) {
 
 int32_t StartMusic(const char16_t* path, int32_t mode) {
   if (!g.open) return -1;
+  const std::string file = gamelib::Utf16ToUtf8(path);
   std::vector<uint8_t> bytes;
-  if (path == nullptr || !gamelib::ReadGameFile(gamelib::Utf16ToUtf8(path), bytes)) {
+  const bool read = gamelib::ReadGameFile(file, bytes);
+  const int32_t result = read ? gamelib::StartMusicFromMemory(std::move(bytes), mode) : -1;
+  if (result == 0) {
+    g.musicFailureReported = false;
+  } else {
     gamelib::DiscardMusic();
-    return -1;
+    if (!g.musicFailureReported) {
+      std::fprintf(stderr, "gamelib: cannot %s music %s (further failures unreported)\n",
+                   read ? "play" : "read", file.c_str());
+      g.musicFailureReported = true;
+    }
   }
-  return gamelib::StartMusicFromMemory(std::move(bytes), mode);
+  return result;
 }
 
 int32_t SetMusicVolume(int32_t volume) {

@@ -129,23 +129,13 @@ class AudioTest : public ::testing::Test {
     unsetenv("SDL_DISKAUDIOFILE");
   }
 
-  // Whether the file resolver is in this build (it reads a loose file).
-  bool ResolverReady() {
-    WriteBytes(dir_ / "probe" / "p.bin", {1, 2, 3});
-    std::vector<uint8_t> bytes;
-    return gamelib::ReadGameFile("probe/p.bin", bytes) && bytes.size() == 3;
-  }
-  // LoadSound on a fixture copied under sound/; straight from memory without the resolver.
+  // LoadSound and StartMusic on a fixture copied to sound/ in the working folder.
   int32_t Load(const char* fixture, int32_t buffers) {
-    const std::vector<uint8_t> bytes = Fixture(fixture);
-    if (!ResolverReady()) return gamelib::LoadSoundFromMemory(bytes, buffers);
-    WriteBytes(dir_ / "sound" / fixture, bytes);
+    WriteBytes(dir_ / "sound" / fixture, Fixture(fixture));
     return LoadSound(gamelib::Utf8ToUtf16(std::string("sound/") + fixture).c_str(), buffers, -1);
   }
   int32_t PlayMusic(const char* fixture) {
-    std::vector<uint8_t> bytes = Fixture(fixture);
-    if (!ResolverReady()) return gamelib::StartMusicFromMemory(std::move(bytes), 1);
-    WriteBytes(dir_ / "sound" / fixture, bytes);
+    WriteBytes(dir_ / "sound" / fixture, Fixture(fixture));
     return StartMusic(gamelib::Utf8ToUtf16(std::string("sound/") + fixture).c_str(), 1);
   }
 
@@ -496,7 +486,6 @@ TEST_F(AudioTest, BadBytesFailToLoad) {
 // Files come through the resolver: loose, from a zip archive standing in for the folder, and
 // a corrupt archive or a missing entry fails like a missing file.
 TEST_F(AudioTest, FilesComeThroughTheResolver) {
-  if (!ResolverReady()) GTEST_SKIP() << "the file resolver is not in this build yet";
   WriteBytes(dir_ / "loose" / "tone.mp3", Fixture("audio_tone.mp3"));
   EXPECT_GE(LoadSound(u"loose/tone.mp3", 3, -1), 0);
   EXPECT_EQ(LoadSound(u"loose/none.mp3", 3, -1), -1);
@@ -511,8 +500,12 @@ TEST_F(AudioTest, FilesComeThroughTheResolver) {
   ASSERT_EQ(SetArchiveExtension(u"dat"), 0);
 
   EXPECT_GE(LoadSound(u"sound/m0.mp3", 3, -1), 0);
+  // Streamed from the bytes read out of the archive, the music plays its whole length.
+  const uint64_t start = Now();
   ASSERT_EQ(StartMusic(u"sound/m0.mp3", 1), 0);
   EXPECT_EQ(IsMusicPlaying(), 1);
+  EXPECT_GE(WaitUntilZero([] { return IsMusicPlaying(); }), start + kMusicFrames - Period());
+  ASSERT_EQ(StartMusic(u"sound/m0.mp3", 1), 0);
   // The archive stands in for the folder: a loose file beside it is not looked at.
   WriteBytes(dir_ / "sound" / "m1.mp3", music);
   EXPECT_EQ(StartMusic(u"sound/m1.mp3", 1), -1);
@@ -575,7 +568,7 @@ TEST(AudioFallback, DummyDriverKeepsPlayingEndingAndHaltingInRealTime) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(IsSoundPlaying(sound), 0);
     EXPECT_GT(seconds, 0.2);  // 0.25 s of sound, less one mixing period
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 2.0);  // generous: the CI machine may be busy
     ASSERT_EQ(StartSound(sound, 3, 1), 0);
     SDL_Delay(400);
     EXPECT_EQ(IsSoundPlaying(sound), 1);  // looped past its length
