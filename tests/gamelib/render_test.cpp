@@ -1,7 +1,9 @@
 // The camera and projection maths against worked numbers, and pictures drawn by the real
 // renderer on a private Xvfb checked by their pixels: where a model lands, its colour, depth,
 // the draw area and the split view's two halves.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -528,6 +530,56 @@ TEST_F(RenderTest, ModelSurvivesARestart) {
   ASSERT_EQ(gamelib::DrawModelInstance(inst), 0);
   const Image img = Show({512, 384});
   EXPECT_TRUE(Near(img.At(512, 384), 255, 0, 0));
+}
+
+// A 1 x 8 texture, red above blue, on an upright square: the image's top row is at the top of
+// the square (texture coordinates have their origin at the top-left). A texture that cannot be
+// read leaves the square untextured, in its material colour.
+TEST_F(RenderTest, TexturesAreDecodedAndMissingOnesLeaveTheMaterialColour) {
+  const std::string file = "render_test_texture_" + std::to_string(getpid()) + ".bmp";
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(s, nullptr);
+  const uint8_t top[4] = {255, 0, 0, 255}, bottom[4] = {0, 0, 255, 255};
+  for (int row = 0; row < 8; ++row) {
+    const uint8_t* c = row < 4 ? top : bottom;
+    std::copy(c, c + 4, static_cast<uint8_t*>(s->pixels) + row * s->pitch);
+  }
+  ASSERT_EQ(SDL_SaveBMP(s, file.c_str()), 0);
+  SDL_FreeSurface(s);
+
+  ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
+  auto textured = MakeQuad({.centre = {-3, 0, 0},
+                            .half = 2,
+                            .upright = true,
+                            .diffuse = {1, 1, 1, 1},
+                            .ambient = {1, 1, 1}});
+  auto missing = MakeQuad({.centre = {3, 0, 0},
+                           .half = 2,
+                           .upright = true,
+                           .diffuse = {0, 1, 0, 1},
+                           .ambient = {0, 1, 0}});
+  textured->materials[0].texture = file;
+  missing->materials[0].texture = "no/such/texture.png";
+  // Corners 0..3 are bottom-left, top-left, top-right, bottom-right.
+  const std::array<std::array<float, 2>, 4> uv{{{0, 1}, {0, 0}, {1, 0}, {1, 1}}};
+  for (auto* d : {textured.get(), missing.get()}) {
+    for (size_t i = 0; i < 4; ++i) d->meshes[0].vertices[i].uv = uv[i];
+  }
+  ASSERT_EQ(gamelib::DrawModelInstance(Instance(textured)), 0);
+  ASSERT_EQ(gamelib::DrawModelInstance(Instance(missing)), 0);
+  unlink(file.c_str());
+  const Pixel upper = Where({-3, 1.5f, 0}), lower = Where({-3, -1.5f, 0});
+  const Pixel other = Where({3, 0, 0});
+  const Image img = Show(upper);
+  const auto u = img.At(int(upper.x), int(upper.y)), l = img.At(int(lower.x), int(lower.y));
+  EXPECT_GT(u[0], 200);
+  EXPECT_LT(u[2], 40);
+  EXPECT_GT(l[2], 200);
+  EXPECT_LT(l[0], 40);
+  const auto o = img.At(int(other.x), int(other.y));
+  EXPECT_LT(o[0], 10);
+  EXPECT_GT(o[1], 200);
+  EXPECT_LT(o[2], 10);
 }
 
 }  // namespace
