@@ -71,7 +71,12 @@ void DiscardMusic() {
   std::vector<uint8_t>().swap(g.musicBytes);
 }
 
-bool OpenMixer() { return Mix_OpenAudio(kRate, AUDIO_S16SYS, kOutputChannels, kPeriodFrames) == 0; }
+// The mixer always mixes at 44.1 kHz stereo, whatever the device takes (SDL converts after
+// the mix): the sounds are 44.1 kHz, and decoding them to another rate would resample each
+// chunk on its own, which trims its end and puts a seam into a looped sound.
+bool OpenMixer() {
+  return Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kOutputChannels, kPeriodFrames, nullptr, 0) == 0;
+}
 
 }  // namespace
 
