@@ -101,6 +101,10 @@ void StartToMixedBench(benchmark::State& state) {
     StartSound(tone, 1, 1);
     while (gHeardAt.load() == 0 && Clock::now() - t0 < std::chrono::seconds(1)) {
     }
+    if (gHeardAt.load() == 0) {
+      state.SkipWithError("the started sound was never mixed");
+      break;
+    }
     const double seconds =
         std::chrono::duration<double>(Clock::duration(gHeardAt.load()) - t0.time_since_epoch())
             .count();
