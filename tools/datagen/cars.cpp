@@ -16,24 +16,27 @@ constexpr double kWheelRadius = 2.5;
 constexpr double kFloor = 5.5;  // top of the underframe
 
 struct Common {
-  int32_t running;  // bogies, wheels, underframe: near black
+  int32_t running;  // bogie frames and underframe: near black
+  int32_t wheel;    // a lighter steel, so the wheels read against the frames
   int32_t coupler;
 };
 
 Common AddCommon(Model& model) {
   Common c;
   c.running = model.AddMaterial(Plain("running_gear", 0.13, 0.13, 0.14));
+  c.wheel = model.AddMaterial(Plain("wheel", 0.32, 0.31, 0.30));
   c.coupler = model.AddMaterial(Plain("coupler", 0.25, 0.24, 0.22));
   return c;
 }
 
-void Bogie(Mesh& mesh, const Common& c, double x, double wheelbase, int32_t wheelSides = 6) {
+// Wheels on the outside of a frame that sits between them, above the wheels' centres, so
+// the lower halves of the wheels show.
+void Bogie(Mesh& mesh, const Common& c, double x, double wheelbase, int32_t wheelSides = 8) {
   double hx = wheelbase / 2 + kWheelRadius + 0.3;
-  Box(mesh, {x - hx, 1.8, -4.0}, {x + hx, 4.8, 4.0}, c.running);
+  Box(mesh, {x - hx, 2.6, -3.9}, {x + hx, 4.8, 3.9}, c.running);
   for (double ax : {x - wheelbase / 2, x + wheelbase / 2}) {
     for (double side : {-1.0, 1.0}) {
-      Disc(mesh, {ax, kWheelRadius, side * 4.15}, {0, 0, side}, kWheelRadius, wheelSides,
-           c.running);
+      Disc(mesh, {ax, kWheelRadius, side * 4.05}, {0, 0, side}, kWheelRadius, wheelSides, c.wheel);
     }
   }
 }
@@ -244,7 +247,7 @@ Model Dd51() {
   Roof(mesh, cab, cw, cabTop, 5.0, 0.9, roof);
   Underframe(mesh, c, kDd51Length / 2, 5.2);
   for (double x : {-half * 0.62, half * 0.62}) Bogie(mesh, c, x, 6.0);
-  Bogie(mesh, c, 0.0, 4.5, 5);  // the small carrying bogie under the cab
+  Bogie(mesh, c, 0.0, 4.5, 6);  // the small carrying bogie under the cab
   model.objects.push_back(mesh);
   return model;
 }

@@ -28,7 +28,7 @@ inline constexpr int32_t kArmsRise = 150;
 
 // Where the posts stand (crossing space): one each side of the track, each at the road's
 // edge on the side its traffic comes from; the arms pivot at this height above y = 0.
-inline constexpr double kPostX = 24.0, kPostZ = 20.0;
+inline constexpr double kPostX = 24.0, kPostZ = 16.0;
 inline constexpr double kArmPivotY = 2.5;
 inline constexpr double kArmLength = 42.0;
 // A dark lamp's lit lens is shrunk to this scale, inside the lamp's housing.

@@ -28,7 +28,7 @@ Model GroundModel() {
     for (int32_t c = 0; c < cols; ++c) {
       double x0 = kGroundMinX + c * tile, x1 = x0 + tile;
       double z0 = kGroundMinZ + r * tile, z1 = z0 + tile;
-      bool nearLayout = x1 > -1700 && x0 < 2100 && z1 > -650 && z0 < 1000;
+      bool nearLayout = x1 > -2000 && x0 < 2400 && z1 > -1200 && z0 < 1600;
       int32_t m = grass;
       if (!nearLayout) {
         uint32_t h = static_cast<uint32_t>(r * 7 + c * 13 + r * c * 3) % 7;
