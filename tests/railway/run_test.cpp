@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "pacing.h"
 #include "recording_gamelib.h"
 #include "speed.h"
+#include "track_oracle.h"
 #include "trains.h"
 
 namespace {
@@ -236,6 +238,7 @@ TEST_F(RunTest, FrameDrawsTheWholeSceneOnceBetweenClearAndText) {
   for (const rec::Call& c : rec::CallsNamed("LoadModel"))
     if (c.text == "model/tunnel.mqo" && tunnelCount < 2)
       tunnels[tunnelCount++] = int32_t(c.args[0]);
+  ASSERT_EQ(SceneDraws(), 78);  // ground, 48 pieces, 26 cars, the crossing, two tunnels
   ASSERT_EQ(static_cast<int>(drawn.size()), SceneDraws());
   EXPECT_EQ(drawn.front(), rec::HandleOf("model/ground.mqo"));
   EXPECT_EQ(drawn[drawn.size() - 2], tunnels[0]);
@@ -382,6 +385,69 @@ TEST_F(RunTest, CommandLineIsIgnored) {
   EXPECT_EQ(Strings(rec::calls), plain);
 }
 
+// The train movement of a frame sees the mode that the previous frame's camera input left: a
+// crossing started in frame T rings the near bell only when F2 was read in frame T - 1 or
+// earlier, not when it is read in frame T itself. The trains run on the real track following
+// over a stand-in of the pieces' collision data rebuilt from the placements logged at start-up.
+TEST_F(RunTest, TrainMovementChoosesTheBellByThePreviousFramesMode) {
+  struct Bell {
+    int frame = 0;
+    int32_t sound = 0;
+  };
+  TrackLayout layout;  // the placed pieces, for the collision stand-in
+  auto run = [&](int pressF2At) {
+    rec::Reset();
+    for (TrackSlot& slot : layout) slot.Model = -1;
+    oracle::Install(layout);
+    Bell first;
+    int frame = 0;
+    RunScript s;
+    s.closeAfterFrame = 1500;
+    s.key = [&](int f, int32_t) {
+      frame = f;
+      return 0;
+    };
+    s.pad = [&](int f, int32_t selector) {
+      return selector == PadKeyboardAndFirstJoypad && f == pressF2At ? 0x200 : 0;
+    };
+    rec::script.onCall = [&](const rec::Call& c) {
+      if (c.name == "PumpWindowMessages" && frame == 0) {  // start-up done: collect the pieces
+        std::map<int32_t, int32_t> kinds;
+        int next = 0;
+        for (const rec::Call& d : rec::calls) {
+          if (d.name == "DuplicateModel" && d.args[1] != -1) {
+            const std::string& file = rec::models[int32_t(d.args[0])].file;
+            if (file.rfind("model/senro", 0) == 0) kinds[int32_t(d.args[1])] = file[11] - '0';
+          }
+          if (d.name == "SetModelPosition" && kinds.count(int32_t(d.args[0])) && next < 64) {
+            layout[next++] = TrackSlot{int32_t(d.args[0]), kinds[int32_t(d.args[0])],
+                                       Vec3{float(d.args[1]), float(d.args[2]), float(d.args[3])}};
+          }
+        }
+        ASSERT_EQ(next, 48);
+      }
+      if (c.name == "StartSound" && (c.args[0] == 2 || c.args[0] == 3) && first.frame == 0)
+        first = Bell{frame, int32_t(c.args[0])};
+      if (c.name == "IsKeyDown") {
+        rec::calls.clear();                      // keep the log to one frame
+        if (first.frame != 0) pumps_ = 1 << 20;  // the bell has rung: close after this frame
+      }
+    };
+    Run(s);
+    return first;
+  };
+
+  const Bell unpressed = run(-1);
+  ASSERT_GT(unpressed.frame, 2) << "no train started the crossing";
+  EXPECT_EQ(unpressed.sound, 3);  // the far bell in the bird's-eye view
+  const Bell early = run(unpressed.frame - 1);
+  EXPECT_EQ(early.frame, unpressed.frame);
+  EXPECT_EQ(early.sound, 2);  // the near bell: F2 was read in the frame before
+  const Bell late = run(unpressed.frame);
+  EXPECT_EQ(late.frame, unpressed.frame);
+  EXPECT_EQ(late.sound, 3);
+}
+
 // DrawScene with records of its own: ground, the filled slots in slot order, every car of
 // trains 0 to 3 in place order, the crossing's step, then the two tunnels.
 TEST(DrawSceneTest, DrawsInSceneOrderSkippingEmptySlotsAndPlaces) {
@@ -408,11 +474,9 @@ TEST(DrawSceneTest, DrawsInSceneOrderSkippingEmptySlotsAndPlaces) {
 
   std::vector<double> drawn;
   for (const rec::Call& c : rec::CallsNamed("DrawModel")) drawn.push_back(c.args[0]);
-  // The crossing is drawn by its own step; where it draws, it draws after the cars.
-  std::vector<double> expected{400, 500, 507, 563, 600, 606, 611, 632};
-  if (crossing.StepCount != steps) expected.push_back(700);
-  expected.insert(expected.end(), {800, 801});
-  EXPECT_EQ(drawn, expected);
+  // The crossing's step draws it after the cars, before the tunnels.
+  EXPECT_EQ(drawn, (std::vector<double>{400, 500, 507, 563, 600, 606, 611, 632, 700, 800, 801}));
+  EXPECT_EQ(crossing.StepCount, steps + 1);
   delete[] trains;
 }
 
