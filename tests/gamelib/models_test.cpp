@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "gamelib.h"
 #include "internal.h"
@@ -85,6 +87,45 @@ TEST_F(ModelStore, LoadModelRefusesMissingAndUnknownFiles) {
   EXPECT_EQ(LoadModel(u"model/no such model.x"), -1);
   EXPECT_EQ(LoadModel(u"model/readme.txt"), -1);
   EXPECT_EQ(LoadModel(nullptr), -1);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST_F(ModelStore, LoadModelReadsFilesChoosingTheParserByExtension) {
+  // Loose files, with relative paths as the program names them, below the tests' data folder.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::create_directories(TEST_DATA_DIR);
+  std::filesystem::current_path(TEST_DATA_DIR);
+  struct Restore {
+    std::filesystem::path path;
+    ~Restore() { std::filesystem::current_path(path); }
+  } restore{previous};
+  const std::string dir = "data/models_test/model/";
+  const std::string quad = fixtures::MqoOfQuads(fixtures::Floor(-1, 1, -1, 1, 0), 2);
+  std::string textured = quad;
+  textured.replace(textured.find("dif(0.800)"), 10, "tex(\"tex\\wood.bmp\")");
+  textured.replace(textured.find("dif(0.800)"), 10, "tex(\"..\\..\\..\\secret.bmp\")");
+  WriteFile(dir + "Floor.MQO", textured);
+  WriteFile(dir + "broken.mqo", quad.substr(0, quad.size() / 2));
+  WriteFile(dir + "tri.x", "xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n"
+                            " 3;0,1,2;;\n}\n");
+  WriteFile(dir + "mesh.mqo.txt", quad);
+
+  const int32_t floor = LoadModel(u"data/models_test/model/Floor.MQO");
+  ASSERT_GE(floor, 0);
+  const auto& data = *gamelib::FindModel(floor)->data;
+  ASSERT_EQ(data.materials.size(), 2u);
+  EXPECT_EQ(data.materials[0].texture, "data/models_test/model/tex/wood.bmp");
+  EXPECT_EQ(data.materials[1].texture, "");  // leaves the model's folder: untextured
+  EXPECT_GE(LoadModel(u"data\\models_test\\model\\tri.x"), 0);
+  EXPECT_EQ(LoadModel(u"data/models_test/model/broken.mqo"), -1);
+  EXPECT_EQ(LoadModel(u"data/models_test/model/mesh.mqo.txt"), -1);
+  // Two loads of one file are independent models with their own data.
+  const int32_t again = LoadModel(u"data/models_test/model/Floor.MQO");
+  EXPECT_NE(gamelib::FindModel(again)->data.get(), &data);
 }
 
 TEST_F(ModelStore, PositiveYAngleTurnsXTowardsMinusZ) {
