@@ -149,11 +149,14 @@ TEST_F(FilesTest, EntryNamesWithBackslashesAndShiftJis) {
   const std::string fumikiriSjis = "\x93\xA5\x90\xD8";  // 踏切 in CP932
   WriteZip("model.dat", {{"tex\\rail.bmp", "backslashed"},
                          {"tex\\" + fumikiriSjis + ".bmp", "sjis name", ZIP_FL_ENC_CP437},
+                         // ソ ends in the byte 0x5C: converted first, it is no separator.
+                         {"tex\\\x83\x5C.bmp", "so", ZIP_FL_ENC_CP437},
                          {"\xE9\xA7\x85.bmp", "utf8 name", ZIP_FL_ENC_UTF_8}});  // 駅
   EXPECT_EQ(Read("model/tex/rail.bmp"), "backslashed");
   EXPECT_EQ(Read("model\\tex\\rail.bmp"), "backslashed");
   EXPECT_EQ(Read("model/tex/\xE8\xB8\x8F\xE5\x88\x87.bmp"), "sjis name");
   EXPECT_EQ(Read("model/\xE9\xA7\x85.bmp"), "utf8 name");
+  EXPECT_EQ(Read("model/tex/\xE3\x82\xBD.bmp"), "so");
   EXPECT_EQ(Read("model/tex/" + fumikiriSjis + ".bmp"), "<fail>");  // the raw bytes are no name
 }
 
