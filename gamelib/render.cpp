@@ -188,6 +188,7 @@ bool MakeModelProgram() {
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
+  bool drawable = false;  // every index names a vertex of the mesh
 };
 
 struct GpuModel {
@@ -201,6 +202,7 @@ struct GpuModel {
     // Objects of an older context died with it; only the live context's are ours to delete.
     if (!g_r.active || generation != g_generation) return;
     for (GpuMesh& m : meshes) {
+      if (!m.drawable) continue;
       glDeleteVertexArrays(1, &m.vao);
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ebo);
@@ -254,6 +256,18 @@ GpuModel* GpuCopy(const ModelData& data) {
   for (size_t i = 0; i < data.meshes.size(); ++i) {
     const Mesh& mesh = data.meshes[i];
     GpuMesh& g = gpu->meshes[i];
+    // An index past the vertices would make the GPU read outside the buffer; such a mesh is
+    // left undrawn rather than trusted.
+    g.drawable = !mesh.indices.empty();
+    for (uint32_t index : mesh.indices) {
+      if (index >= mesh.vertices.size()) {
+        g.drawable = false;
+        std::fprintf(stderr, "gamelib: %s: a mesh indexes past its vertices; not drawn\n",
+                     data.path.c_str());
+        break;
+      }
+    }
+    if (!g.drawable) continue;
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ebo);
@@ -338,6 +352,7 @@ uint64_t ContextGeneration() { return g_generation; }
 const DrawArea& CurrentDrawArea() { return g_area; }
 ViewState& CurrentView() { return g_view; }
 DrawCounts ReadDrawCounts() { return g_r.counts; }
+int32_t FrameSamples() { return g_r.active ? g_r.samples : 0; }
 
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource) {
   auto compile = [](GLenum type, const char* source) -> GLuint {
@@ -456,7 +471,7 @@ int32_t DrawModelInstance(const ModelInstance& inst) {
   const Material fallback;
   for (size_t i = 0; i < data.meshes.size(); ++i) {
     const Mesh& mesh = data.meshes[i];
-    if (mesh.indices.empty()) continue;
+    if (!gpu->meshes[i].drawable) continue;
     const Mat4 meshWorld =
         mesh.frame >= 0 ? MultiplyMat(world, FrameMatrix(data, inst, mesh.frame)) : world;
     const Mat4 meshClip = MultiplyMat(clipFromWorld, meshWorld);

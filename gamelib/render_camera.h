@@ -74,5 +74,7 @@ struct DrawCounts {
   uint64_t drawCalls = 0;
 };
 DrawCounts ReadDrawCounts();
+// Samples per pixel of the frame target (0: not multisampled); 0 before the start.
+int32_t FrameSamples();
 
 }  // namespace gamelib

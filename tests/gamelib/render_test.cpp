@@ -398,6 +398,30 @@ TEST_F(RenderTest, DefaultLightAndMaterialColours) {
       << back[0] << "," << back[1] << "," << back[2];
 }
 
+// Vertex colours tint the material where the material asks for them; a mesh whose indices name
+// vertices it does not have is not drawn at all.
+TEST_F(RenderTest, VertexColoursAndBrokenIndices) {
+  ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
+  auto coloured = MakeQuad({.centre = {-3, 0, 0},
+                            .half = 1,
+                            .upright = true,
+                            .diffuse = {1, 1, 1, 1},
+                            .ambient = {1, 1, 1}});
+  coloured->materials[0].vertexColours = true;
+  for (auto& v : coloured->meshes[0].vertices) v.colour = {0, 255, 0, 255};
+  auto broken = MakeQuad({.centre = {3, 0, 0}, .half = 1, .upright = true, .emissive = kRed});
+  broken->meshes[0].indices[4] = 99;
+  ASSERT_EQ(gamelib::DrawModelInstance(Instance(coloured)), 0);
+  ASSERT_EQ(gamelib::DrawModelInstance(Instance(broken)), 0);
+  const Pixel c = Where({-3, 0, 0}), b = Where({3, 0, 0});
+  const Image img = Show(c);
+  const auto got = img.At(int(c.x), int(c.y));
+  EXPECT_LT(got[0], 10);
+  EXPECT_GT(got[1], 200);
+  EXPECT_LT(got[2], 10);
+  EXPECT_TRUE(Near(img.At(int(b.x), int(b.y)), 0, 0, 130));
+}
+
 TEST_F(RenderTest, NearerModelHidesFartherWhateverTheOrder) {
   ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
   const auto nearRed =
