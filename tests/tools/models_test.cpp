@@ -214,12 +214,19 @@ TEST(GeneratedModels, GroundLiesJustBelowTheTrackUnderTheWholeLayout) {
   EXPECT_GT(m->data->boundsMax.x, 1900 + 500);
   EXPECT_LT(m->data->boundsMin.z, -445 - 500);
   EXPECT_GT(m->data->boundsMax.z, 800 + 500);
-  EXPECT_LT(m->data->boundsMax.y, 0.0f);
-  EXPECT_GT(m->data->boundsMin.y, -10.0f);
+  // Just below the rails wherever the layout is, and not far below.
+  BuildCollisionGrid(ground, -1, 64, 4, 64);
+  for (Vec3 p : {Vec3{0, 0, 0}, Vec3{200, 0, 200}, Vec3{1900, 0, -245}, Vec3{-1500, 0, 800}}) {
+    SegmentHit hit = TestSegment(ground, -1, {p.x, 10, p.z}, {p.x, -10, p.z});
+    ASSERT_TRUE(hit.HitFlag) << p.x << ", " << p.z;
+    EXPECT_LT(hit.Position.y, -1.0f);
+    EXPECT_GT(hit.Position.y, -6.0f);
+  }
   // The track's bed reaches down to the ground, so no piece floats.
   const gamelib::ModelInstance* track = gamelib::FindModel(Load("model/senro0.mqo"));
   ASSERT_NE(track, nullptr);
-  EXPECT_LE(track->data->boundsMin.y, m->data->boundsMax.y);
+  EXPECT_LE(track->data->boundsMin.y,
+            TestSegment(ground, -1, {200, 10, 0}, {200, -10, 0}).Position.y);
 }
 
 TEST(GeneratedModels, TunnelsCoverTheirStraightAndClearTheTrains) {

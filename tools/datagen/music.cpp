@@ -141,7 +141,7 @@ void Render(Samples& out, const Note& n, Random& r) {
       case Instrument::Triangle: {
         double sq = (phase < 0.5 ? 1.0 : -1.0) + PolyBlep(phase, dt) -
                     PolyBlep(std::fmod(phase + 0.5, 1.0), dt);
-        triangle = 0.998 * triangle + 4.0 * dt * sq;  // leaky integral of the square
+        triangle = 0.9995 * triangle + 4.0 * dt * sq;  // leaky integral of the square
         v = triangle * Envelope(t, held, 0.004, 0.05, 0.9, release);
         break;
       }
