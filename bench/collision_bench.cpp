@@ -12,17 +12,22 @@
 
 namespace {
 
-int32_t Piece(bool grid) {
+enum class Mode { Grid, Snapshot, Direct };
+
+int32_t Piece(Mode mode) {
   static const std::string text = fixtures::MqoOfQuads(fixtures::TrackPiece());
   const int32_t m = fixtures::ModelFromMqo(text);
   SetModelPosition(m, {200, 0, -400});
-  if (grid) BuildCollisionGrid(m, -1, 64, 4, 64);
+  // Snapshot: one cell holding every world-space triangle, i.e. brute force without the
+  // per-test transform; Direct: no grid, the model's triangles placed on every test.
+  if (mode == Mode::Grid) BuildCollisionGrid(m, -1, 64, 4, 64);
+  if (mode == Mode::Snapshot) BuildCollisionGrid(m, -1, 1, 1, 1);
   return m;
 }
 
 // The hot path: a car's vertical 20-unit segment, over the piece (hit) or beside it (miss).
-void SegmentBench(benchmark::State& state, bool grid, bool over) {
-  const int32_t m = Piece(grid);
+void SegmentBench(benchmark::State& state, Mode mode, bool over) {
+  const int32_t m = Piece(mode);
   const float x = over ? 230.3f : 330.3f;
   int hits = 0;
   for (auto _ : state) {
@@ -36,15 +41,43 @@ void SegmentBench(benchmark::State& state, bool grid, bool over) {
   benchmark::DoNotOptimize(hits);
   gamelib::ModelsReset();
 }
-BENCHMARK_CAPTURE(SegmentBench, grid_hit, true, true);
-BENCHMARK_CAPTURE(SegmentBench, grid_miss_beside, true, false);
-BENCHMARK_CAPTURE(SegmentBench, brute_force_hit, false, true);
-BENCHMARK_CAPTURE(SegmentBench, brute_force_miss, false, false);
+BENCHMARK_CAPTURE(SegmentBench, grid_hit, Mode::Grid, true);
+BENCHMARK_CAPTURE(SegmentBench, grid_miss_beside, Mode::Grid, false);
+BENCHMARK_CAPTURE(SegmentBench, brute_force_world_triangles_hit, Mode::Snapshot, true);
+BENCHMARK_CAPTURE(SegmentBench, brute_force_world_triangles_miss, Mode::Snapshot, false);
+BENCHMARK_CAPTURE(SegmentBench, no_grid_placed_per_test_hit, Mode::Direct, true);
+
+// The scene's own pieces (run from the program's folder): a straight and a curve, grid and
+// brute force, with the segment over the rails.
+void RealPieceBench(benchmark::State& state, const char16_t* file, Vec3 at, bool grid) {
+  const int32_t m = LoadModel(file);
+  if (m < 0) {
+    state.SkipWithError("scene model not found: run from the program's folder");
+    return;
+  }
+  BuildCollisionGrid(m, -1, grid ? 64 : 1, grid ? 4 : 1, grid ? 64 : 1);
+  int hits = 0;
+  for (auto _ : state) {
+    hits += TestSegment(m, -1, {at.x, at.y + 10, at.z}, {at.x, at.y - 10, at.z}).HitFlag;
+  }
+  std::size_t triangles = 0;
+  for (const auto& mesh : gamelib::FindModel(m)->data->meshes) triangles += mesh.indices.size() / 3;
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["hit"] = hits > 0 ? 1 : 0;
+  gamelib::ModelsReset();
+}
+BENCHMARK_CAPTURE(RealPieceBench, straight_grid, u"model/senro0.mqo", Vec3{31.7f, 0, 0}, true);
+BENCHMARK_CAPTURE(RealPieceBench, straight_brute_force, u"model/senro0.mqo", Vec3{31.7f, 0, 0},
+                  false);
+BENCHMARK_CAPTURE(RealPieceBench, curve_grid, u"model/senro3.mqo", Vec3{141.4f, 0, 141.4f},
+                  true);
+BENCHMARK_CAPTURE(RealPieceBench, curve_brute_force, u"model/senro3.mqo",
+                  Vec3{141.4f, 0, 141.4f}, false);
 
 // One frame's search of the scene: 26 cars x 48 pieces, each car on some piece.
 void FrameOfSearches(benchmark::State& state) {
   std::vector<int32_t> pieces;
-  const int32_t first = Piece(false);
+  const int32_t first = Piece(Mode::Direct);
   for (int i = 0; i < 48; ++i) {
     const int32_t p = i == 0 ? first : DuplicateModel(first);
     SetModelPosition(p, {static_cast<float>(i % 8) * 200, 0, static_cast<float>(i / 8) * 200});
@@ -74,7 +107,7 @@ void ParseTrackModel(benchmark::State& state) {
 BENCHMARK(ParseTrackModel)->Unit(benchmark::kMicrosecond);
 
 void BuildOneGrid(benchmark::State& state) {
-  const int32_t m = Piece(false);
+  const int32_t m = Piece(Mode::Direct);
   for (auto _ : state) benchmark::DoNotOptimize(BuildCollisionGrid(m, -1, 64, 4, 64));
   gamelib::ModelsReset();
 }

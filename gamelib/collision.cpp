@@ -212,6 +212,53 @@ SegmentHit TestDirect(const ModelInstance& instance, int32_t frame, const F3& or
   return MakeHit(origin, dir, best, bestTriangle, bestIndex);
 }
 
+// The triangle's shadow on the x-z plane against the padded x-z rectangles of cell columns,
+// by separating axes: the grid's x and z (its bounds, already) and the three edge normals,
+// whose projections are worked out once per triangle. Conservative for 3D.
+struct ShadowTest {
+  std::array<float, 3> nx{}, nz{}, lo{}, hi{}, radius{};
+  int edges = 0;
+};
+
+ShadowTest MakeShadowTest(const CollisionGrid& grid, const CollisionGrid::Triangle& tri,
+                          float slack) {
+  ShadowTest test;
+  const float px[3] = {tri.v0[0], tri.v0[0] + tri.e1[0], tri.v0[0] + tri.e2[0]};
+  const float pz[3] = {tri.v0[2], tri.v0[2] + tri.e1[2], tri.v0[2] + tri.e2[2]};
+  const float hx = grid.cellSize[0] * 0.5f + slack, hz = grid.cellSize[2] * 0.5f + slack;
+  for (int e = 0; e < 3; ++e) {
+    const int a = e, b = (e + 1) % 3;
+    const float nx = -(pz[b] - pz[a]), nz = px[b] - px[a];
+    if (nx == 0.0f && nz == 0.0f) continue;
+    float mn = px[0] * nx + pz[0] * nz, mx = mn;
+    for (int k = 1; k < 3; ++k) {
+      const float d = px[k] * nx + pz[k] * nz;
+      mn = std::min(mn, d);
+      mx = std::max(mx, d);
+    }
+    const auto i = static_cast<std::size_t>(test.edges++);
+    test.nx[i] = nx;
+    test.nz[i] = nz;
+    test.lo[i] = mn;
+    test.hi[i] = mx;
+    // Rounding of the projections grows with the coordinates: a little more room.
+    const float scale = std::fabs(nx) + std::fabs(nz);
+    test.radius[i] = hx * std::fabs(nx) + hz * std::fabs(nz) + 1e-6f * scale * (std::fabs(mn) + std::fabs(mx));
+  }
+  return test;
+}
+
+bool ColumnMeetsShadow(const CollisionGrid& grid, const ShadowTest& test, int32_t x, int32_t z) {
+  const float cx = grid.lo[0] + (static_cast<float>(x) + 0.5f) * grid.cellSize[0];
+  const float cz = grid.lo[2] + (static_cast<float>(z) + 0.5f) * grid.cellSize[2];
+  for (int e = 0; e < test.edges; ++e) {
+    const auto i = static_cast<std::size_t>(e);
+    const float c = cx * test.nx[i] + cz * test.nz[i];
+    if (test.lo[i] - c > test.radius[i] || c - test.hi[i] > test.radius[i]) return false;
+  }
+  return true;
+}
+
 bool BuildGrid(const ModelInstance& instance, int32_t frame,
                const std::array<int32_t, 3>& cells, CollisionGrid& grid) {
   grid.frame = frame;
@@ -258,11 +305,16 @@ bool BuildGrid(const ModelInstance& instance, int32_t frame,
   std::size_t entries = 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t i = 0; i < grid.triangles.size(); ++i) {
+      const CollisionGrid::Triangle& tri = grid.triangles[i];
       std::array<int32_t, 3> from{}, to{};
-      cellRange(grid.triangles[i], from, to);
+      cellRange(tri, from, to);
+      const ShadowTest shadow = MakeShadowTest(grid, tri, slack);
       for (int32_t z = from[2]; z <= to[2]; ++z) {
-        for (int32_t y = from[1]; y <= to[1]; ++y) {
-          for (int32_t x = from[0]; x <= to[0]; ++x) {
+        for (int32_t x = from[0]; x <= to[0]; ++x) {
+          // Long diagonal triangles (rails round a curve) have bounds far wider than
+          // themselves: file them only in the columns their x-z shadow really meets.
+          if (!ColumnMeetsShadow(grid, shadow, x, z)) continue;
+          for (int32_t y = from[1]; y <= to[1]; ++y) {
             const std::size_t index =
                 (static_cast<std::size_t>(z) * static_cast<std::size_t>(cells[1]) +
                  static_cast<std::size_t>(y)) * static_cast<std::size_t>(cells[0]) +
