@@ -69,10 +69,9 @@ void RealPieceBench(benchmark::State& state, const char16_t* file, Vec3 at, bool
 BENCHMARK_CAPTURE(RealPieceBench, straight_grid, u"model/senro0.mqo", Vec3{31.7f, 0, 0}, true);
 BENCHMARK_CAPTURE(RealPieceBench, straight_brute_force, u"model/senro0.mqo", Vec3{31.7f, 0, 0},
                   false);
-BENCHMARK_CAPTURE(RealPieceBench, curve_grid, u"model/senro3.mqo", Vec3{141.4f, 0, 141.4f},
-                  true);
-BENCHMARK_CAPTURE(RealPieceBench, curve_brute_force, u"model/senro3.mqo",
-                  Vec3{141.4f, 0, 141.4f}, false);
+BENCHMARK_CAPTURE(RealPieceBench, curve_grid, u"model/senro3.mqo", Vec3{141.4f, 0, 141.4f}, true);
+BENCHMARK_CAPTURE(RealPieceBench, curve_brute_force, u"model/senro3.mqo", Vec3{141.4f, 0, 141.4f},
+                  false);
 
 // One frame's search of the scene: 26 cars x 48 pieces, each car on some piece.
 void FrameOfSearches(benchmark::State& state) {
@@ -87,7 +86,8 @@ void FrameOfSearches(benchmark::State& state) {
   for (auto _ : state) {
     int hits = 0;
     for (int car = 0; car < 26; ++car) {
-      const float x = static_cast<float>(car % 8) * 200 + 37.0f, z = static_cast<float>(car / 8) * 200;
+      const float x = static_cast<float>(car % 8) * 200 + 37.0f,
+                  z = static_cast<float>(car / 8) * 200;
       for (int32_t p : pieces) hits += TestSegment(p, -1, {x, 10, z}, {x, -10, z}).HitFlag;
     }
     benchmark::DoNotOptimize(hits);
@@ -141,8 +141,8 @@ void StartUpSceneFiles(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<int32_t> kinds;
     for (int k = 0; k < 8; ++k) {
-      std::u16string name = u"model/senro" + std::u16string(1, static_cast<char16_t>(u'0' + k)) +
-                            u".mqo";
+      std::u16string name =
+          u"model/senro" + std::u16string(1, static_cast<char16_t>(u'0' + k)) + u".mqo";
       kinds.push_back(LoadModel(name.c_str()));
     }
     for (const char16_t* name :

@@ -34,8 +34,7 @@ void Bracket(const std::vector<Key>& keys, float time, const Key*& a, const Key*
   }
 }
 
-std::array<float, 3> Lerp3(const std::array<float, 3>& a, const std::array<float, 3>& b,
-                           float f) {
+std::array<float, 3> Lerp3(const std::array<float, 3>& a, const std::array<float, 3>& b, float f) {
   return {a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f, a[2] + (b[2] - a[2]) * f};
 }
 
@@ -59,8 +58,8 @@ Quat Slerp(const Quat& a, Quat b, float f) {
     wa = std::sin((1 - f) * angle) / sine;
     wb = std::sin(f * angle) / sine;
   }
-  return Normalised({wa * a[0] + wb * b[0], wa * a[1] + wb * b[1], wa * a[2] + wb * b[2],
-                     wa * a[3] + wb * b[3]});
+  return Normalised(
+      {wa * a[0] + wb * b[0], wa * a[1] + wb * b[1], wa * a[2] + wb * b[2], wa * a[3] + wb * b[3]});
 }
 
 // Column-vector rotation matrix of a unit quaternion (the transpose of D3DX's row-vector one,

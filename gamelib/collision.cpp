@@ -26,7 +26,7 @@ struct CollisionGrid {
   };
   int32_t frame = -1;
   std::vector<Triangle> triangles;
-  F3 lo{}, hi{};          // the grid's box (the triangles' bounds, padded)
+  F3 lo{}, hi{};  // the grid's box (the triangles' bounds, padded)
   std::array<int32_t, 3> cells{1, 1, 1};
   F3 cellSize{}, inverseCell{};
   std::vector<uint32_t> cellStart;  // cells + 1 offsets into cellTriangles
@@ -72,8 +72,8 @@ bool Degenerate(const CollisionGrid::Triangle& tri) {
   return !(area2 > 0.0f) || !std::isfinite(area2);
 }
 
-SegmentHit MakeHit(const F3& origin, const F3& dir, float t,
-                   const CollisionGrid::Triangle& tri, std::size_t index) {
+SegmentHit MakeHit(const F3& origin, const F3& dir, float t, const CollisionGrid::Triangle& tri,
+                   std::size_t index) {
   SegmentHit hit;
   hit.HitFlag = 1;
   hit.Position = {origin[0] + dir[0] * t, origin[1] + dir[1] * t, origin[2] + dir[2] * t};
@@ -148,12 +148,14 @@ SegmentHit TestGrid(const CollisionGrid& grid, const F3& origin, const F3& end) 
       step[axis] = 1;
       tDelta[axis] = grid.cellSize[axis] / dir[axis];
       tMax[axis] = (grid.lo[axis] + static_cast<float>(cell[axis] + 1) * grid.cellSize[axis] -
-                    origin[axis]) / dir[axis];
+                    origin[axis]) /
+                   dir[axis];
     } else if (dir[axis] < 0.0f) {
       step[axis] = -1;
       tDelta[axis] = -grid.cellSize[axis] / dir[axis];
-      tMax[axis] = (grid.lo[axis] + static_cast<float>(cell[axis]) * grid.cellSize[axis] -
-                    origin[axis]) / dir[axis];
+      tMax[axis] =
+          (grid.lo[axis] + static_cast<float>(cell[axis]) * grid.cellSize[axis] - origin[axis]) /
+          dir[axis];
     } else {
       step[axis] = 0;
       tDelta[axis] = tMax[axis] = std::numeric_limits<float>::infinity();
@@ -166,7 +168,8 @@ SegmentHit TestGrid(const CollisionGrid& grid, const F3& origin, const F3& end) 
   for (int32_t steps = 0; steps < maxSteps; ++steps) {
     const std::size_t index =
         (static_cast<std::size_t>(cell[2]) * static_cast<std::size_t>(grid.cells[1]) +
-         static_cast<std::size_t>(cell[1])) * static_cast<std::size_t>(grid.cells[0]) +
+         static_cast<std::size_t>(cell[1])) *
+            static_cast<std::size_t>(grid.cells[0]) +
         static_cast<std::size_t>(cell[0]);
     for (uint32_t k = grid.cellStart[index]; k < grid.cellStart[index + 1]; ++k) {
       const uint32_t tri = grid.cellTriangles[k];
@@ -243,7 +246,8 @@ ShadowTest MakeShadowTest(const CollisionGrid& grid, const CollisionGrid::Triang
     test.hi[i] = mx;
     // Rounding of the projections grows with the coordinates: a little more room.
     const float scale = std::fabs(nx) + std::fabs(nz);
-    test.radius[i] = hx * std::fabs(nx) + hz * std::fabs(nz) + 1e-6f * scale * (std::fabs(mn) + std::fabs(mx));
+    test.radius[i] =
+        hx * std::fabs(nx) + hz * std::fabs(nz) + 1e-6f * scale * (std::fabs(mn) + std::fabs(mx));
   }
   return test;
 }
@@ -259,8 +263,8 @@ bool ColumnMeetsShadow(const CollisionGrid& grid, const ShadowTest& test, int32_
   return true;
 }
 
-bool BuildGrid(const ModelInstance& instance, int32_t frame,
-               const std::array<int32_t, 3>& cells, CollisionGrid& grid) {
+bool BuildGrid(const ModelInstance& instance, int32_t frame, const std::array<int32_t, 3>& cells,
+               CollisionGrid& grid) {
   grid.frame = frame;
   ForEachWorldTriangle(instance, frame, [&](const CollisionGrid::Triangle& tri) {
     if (!Degenerate(tri)) grid.triangles.push_back(tri);
@@ -317,7 +321,8 @@ bool BuildGrid(const ModelInstance& instance, int32_t frame,
           for (int32_t y = from[1]; y <= to[1]; ++y) {
             const std::size_t index =
                 (static_cast<std::size_t>(z) * static_cast<std::size_t>(cells[1]) +
-                 static_cast<std::size_t>(y)) * static_cast<std::size_t>(cells[0]) +
+                 static_cast<std::size_t>(y)) *
+                    static_cast<std::size_t>(cells[0]) +
                 static_cast<std::size_t>(x);
             if (pass == 0) {
               ++grid.cellStart[index + 1];
@@ -348,13 +353,13 @@ int32_t BuildCollisionGrid(int32_t model, int32_t frame, int32_t cellsX, int32_t
                            int32_t cellsZ) {
   gamelib::ModelInstance* instance = gamelib::FindModel(model);
   if (instance == nullptr || !gamelib::FrameIsValid(*instance, frame)) return -1;
-  if (cellsX < 1 || cellsY < 1 || cellsZ < 1 || cellsX > 1024 || cellsY > 1024 ||
-      cellsZ > 1024) {
+  if (cellsX < 1 || cellsY < 1 || cellsZ < 1 || cellsX > 1024 || cellsY > 1024 || cellsZ > 1024) {
     return -1;
   }
   const std::array<int32_t, 3> cells{cellsX, cellsY, cellsZ};
   if (static_cast<std::size_t>(cellsX) * static_cast<std::size_t>(cellsY) *
-          static_cast<std::size_t>(cellsZ) > gamelib::kMaxCells) {
+          static_cast<std::size_t>(cellsZ) >
+      gamelib::kMaxCells) {
     return -1;
   }
   try {

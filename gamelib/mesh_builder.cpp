@@ -115,8 +115,8 @@ void TriangulatePolygon(const Float3* points, std::size_t count, std::vector<uin
     if (ear) {
       out.insert(out.end(), {ring[ip], ring[i], ring[in]});
       std::copy(ring.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                ring.begin() + static_cast<std::ptrdiff_t>(left), ring.begin() +
-                static_cast<std::ptrdiff_t>(i));
+                ring.begin() + static_cast<std::ptrdiff_t>(left),
+                ring.begin() + static_cast<std::ptrdiff_t>(i));
       --left;
       sinceLastEar = 0;
       if (i >= left) i = 0;
@@ -138,8 +138,7 @@ std::size_t MeshAssembly::VertexHash::operator()(const Vertex& v) const {
 }
 
 bool MeshAssembly::VertexEqual::operator()(const Vertex& a, const Vertex& b) const {
-  return a.position == b.position && a.normal == b.normal && a.uv == b.uv &&
-         a.colour == b.colour;
+  return a.position == b.position && a.normal == b.normal && a.uv == b.uv && a.colour == b.colour;
 }
 
 bool AddMeshTriangle(MeshAssembly& assembly, int32_t material, const Vertex& a, const Vertex& b,
@@ -147,8 +146,8 @@ bool AddMeshTriangle(MeshAssembly& assembly, int32_t material, const Vertex& a, 
   const std::size_t slot = static_cast<std::size_t>(material + 1);
   if (assembly.byMaterial.size() <= slot) assembly.byMaterial.resize(slot + 1);
   for (const Vertex* vertex : {&a, &b, &c}) {
-    auto [it, added] = assembly.shared.try_emplace(
-        *vertex, static_cast<uint32_t>(assembly.mesh.vertices.size()));
+    auto [it, added] =
+        assembly.shared.try_emplace(*vertex, static_cast<uint32_t>(assembly.mesh.vertices.size()));
     if (added) {
       if (assembly.mesh.vertices.size() >= std::numeric_limits<uint32_t>::max()) return false;
       assembly.mesh.vertices.push_back(*vertex);

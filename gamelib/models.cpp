@@ -26,8 +26,11 @@ std::vector<std::unique_ptr<ModelInstance>>& Instances() {
 Mat4 RotationMatrix(int axis, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
   Mat4 r;
-  auto at = [&r](int row, int col) -> float& { return r.m[static_cast<std::size_t>(col * 4 + row)]; };
-  // Column vectors; a positive angle about y takes +x towards -z (and +z towards +x).
+  auto at = [&r](int row, int col) -> float& {
+    return r.m[static_cast<std::size_t>(col * 4 + row)];
+  };
+  // Column vectors, turning the plane (a, b) = (y, z), (z, x) or (x, y) from a towards b: a
+  // positive angle about y takes +z towards +x and so +x towards -z.
   const int a = (axis + 1) % 3, b = (axis + 2) % 3;
   at(a, a) = c;
   at(a, b) = -s;
@@ -65,11 +68,10 @@ Vec3 TransformPoint(const Mat4& m, Vec3 p) {
 }
 
 Mat4 ModelWorldMatrix(const ModelInstance& instance) {
-  // Rx first, then Ry, then Rz, then the translation. Rx's axis index 0 rotates (y, z), and
-  // so on; RotationMatrix's (a, b) pairs are (y, z), (z, x), (x, y).
-  Mat4 r = Multiply(RotationMatrix(2, instance.rotation.z),
-                    Multiply(RotationMatrix(1, instance.rotation.y),
-                             RotationMatrix(0, instance.rotation.x)));
+  // T * Rz * Ry * Rx: x first, then y, then z, then the translation.
+  Mat4 r = Multiply(
+      RotationMatrix(2, instance.rotation.z),
+      Multiply(RotationMatrix(1, instance.rotation.y), RotationMatrix(0, instance.rotation.x)));
   r.m[12] = instance.position.x;
   r.m[13] = instance.position.y;
   r.m[14] = instance.position.z;

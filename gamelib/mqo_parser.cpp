@@ -141,8 +141,8 @@ struct ObjectText {
   std::vector<uint32_t> corner;        // vertex index
   std::vector<std::array<float, 2>> cornerUv;
   std::vector<std::array<uint8_t, 4>> cornerColour;
-  std::vector<int32_t> faceMaterial;   // -1: default
-  std::vector<int32_t> faceLine;       // for the error of an unknown material
+  std::vector<int32_t> faceMaterial;  // -1: default
+  std::vector<int32_t> faceLine;      // for the error of an unknown material
 };
 
 class MqoParser {
@@ -365,8 +365,8 @@ class MqoParser {
       return false;
     }
     object.vertices.clear();
-    object.vertices.reserve(std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                  BytesLeft() / 6));
+    object.vertices.reserve(
+        std::min<std::size_t>(static_cast<std::size_t>(count), BytesLeft() / 6));
     for (;;) {
       Token t = lex_.Next();
       if (t.kind == Tok::RBrace) break;
@@ -418,9 +418,10 @@ class MqoParser {
       object.vertices.resize(static_cast<std::size_t>(n));
       for (std::size_t i = 0; i < object.vertices.size(); ++i) {
         for (std::size_t k = 0; k < 3; ++k) {
-          const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data() + p + i * 12 + k * 4);
-          const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                uint32_t(b[3]) << 24;
+          const auto* b =
+              reinterpret_cast<const unsigned char*>(bytes_.data() + p + i * 12 + k * 4);
+          const uint32_t bits =
+              uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
           float f;
           static_assert(sizeof f == sizeof bits);
           std::memcpy(&f, &bits, sizeof f);
@@ -495,9 +496,9 @@ class MqoParser {
             int64_t c = 0;
             if (!ReadInt(c, "COL")) return false;
             const auto u = static_cast<uint32_t>(c);
-            object.cornerColour[first + i] = {
-                static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+            object.cornerColour[first + i] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                                              static_cast<uint8_t>(u >> 16),
+                                              static_cast<uint8_t>(u >> 24)};
           }
           if (!Expect(Tok::RParen, "')' after the face's colours")) return false;
         } else if (!SkipParens()) {
@@ -703,8 +704,8 @@ class MqoParser {
     for (const MaterialText& m : materials_) {
       Material material;
       const auto scaled = [&](bool has, const std::array<float, 3>& own, float k) {
-        const std::array<float, 3> base = has ? own : std::array<float, 3>{m.col[0], m.col[1],
-                                                                           m.col[2]};
+        const std::array<float, 3> base =
+            has ? own : std::array<float, 3>{m.col[0], m.col[1], m.col[2]};
         return std::array<float, 3>{std::clamp(base[0] * k, 0.0f, 1.0f),
                                     std::clamp(base[1] * k, 0.0f, 1.0f),
                                     std::clamp(base[2] * k, 0.0f, 1.0f)};
@@ -747,8 +748,7 @@ class MqoParser {
 
 }  // namespace
 
-bool ParseMqo(std::string_view bytes, const std::string& path, ModelData& out,
-              std::string& error) {
+bool ParseMqo(std::string_view bytes, const std::string& path, ModelData& out, std::string& error) {
   MqoParser parser(bytes, path, out, error);
   return parser.Run();
 }

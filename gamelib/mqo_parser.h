@@ -31,7 +31,6 @@ namespace gamelib {
 // false, with a one-line reason ("line 12: face index 9 out of range") in `error`, when the
 // bytes are not a model this parser can use; `out` is then unspecified. `path` is the file's
 // path, used to resolve texture names beside it.
-bool ParseMqo(std::string_view bytes, const std::string& path, ModelData& out,
-              std::string& error);
+bool ParseMqo(std::string_view bytes, const std::string& path, ModelData& out, std::string& error);
 
 }  // namespace gamelib

@@ -43,8 +43,8 @@ struct Lexer {
         ++pos;
       }
       const bool comment =
-          pos < s.size() && (s[pos] == '#' || (s[pos] == '/' && pos + 1 < s.size() &&
-                                               s[pos + 1] == '/'));
+          pos < s.size() &&
+          (s[pos] == '#' || (s[pos] == '/' && pos + 1 < s.size() && s[pos + 1] == '/'));
       if (!comment) break;
       while (pos < s.size() && s[pos] != '\n' && s[pos] != '\r') ++pos;
     }
@@ -113,10 +113,10 @@ struct MeshText {
   std::vector<uint32_t> faceStart{0};
   std::vector<uint32_t> corner;
   std::vector<Float3> normals;
-  std::vector<uint32_t> normalCorner;  // per corner, when MeshNormals is given
-  std::vector<std::array<float, 2>> uv;  // per vertex
+  std::vector<uint32_t> normalCorner;          // per corner, when MeshNormals is given
+  std::vector<std::array<float, 2>> uv;        // per vertex
   std::vector<std::array<uint8_t, 4>> colour;  // per vertex
-  std::vector<int32_t> faceMaterial;  // model material index, -1 default
+  std::vector<int32_t> faceMaterial;           // model material index, -1 default
 };
 
 struct PendingTrack {
@@ -336,8 +336,10 @@ class XParser {
     m.diffuse = face;
     m.ambient = {face[0], face[1], face[2]};  // .x has no ambient colour of its own
     for (int i = 0; i < 3; ++i) {
-      m.specular[static_cast<std::size_t>(i)] = std::clamp(specular[static_cast<std::size_t>(i)], 0.0f, 1.0f);
-      m.emissive[static_cast<std::size_t>(i)] = std::clamp(emissive[static_cast<std::size_t>(i)], 0.0f, 1.0f);
+      m.specular[static_cast<std::size_t>(i)] =
+          std::clamp(specular[static_cast<std::size_t>(i)], 0.0f, 1.0f);
+      m.emissive[static_cast<std::size_t>(i)] =
+          std::clamp(emissive[static_cast<std::size_t>(i)], 0.0f, 1.0f);
     }
     m.power = std::max(0.0f, m.power);
     for (;;) {
@@ -474,7 +476,8 @@ class XParser {
         return false;
       }
       for (std::size_t k = 0; k < 4; ++k) {
-        mesh.colour[index][k] = static_cast<uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255));
+        mesh.colour[index][k] =
+            static_cast<uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255));
       }
     }
     return Close("MeshVertexColors");
@@ -642,8 +645,7 @@ class XParser {
       }
       for (Float3& n : vertexNormal) {
         const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        n = length > 1e-12f ? Float3{n[0] / length, n[1] / length, n[2] / length}
-                            : Float3{0, 1, 0};
+        n = length > 1e-12f ? Float3{n[0] / length, n[1] / length, n[2] / length} : Float3{0, 1, 0};
       }
     }
     MeshAssembly assembly;

@@ -46,9 +46,9 @@ void ExpectNear(Vec3 a, Vec3 b) {
 }
 
 TEST_F(Animation, AttachesBySetNumberInFileOrder) {
-  EXPECT_EQ(AttachAnimation(model_, 3, -1, 0), -1);   // only three sets
+  EXPECT_EQ(AttachAnimation(model_, 3, -1, 0), -1);  // only three sets
   EXPECT_EQ(AttachAnimation(model_, -1, -1, 0), -1);
-  EXPECT_EQ(AttachAnimation(model_, 0, 5, 0), -1);    // only the model's own animations
+  EXPECT_EQ(AttachAnimation(model_, 0, 5, 0), -1);  // only the model's own animations
   const int32_t rest = AttachAnimation(model_, 0, -1, 0);
   ASSERT_GE(rest, 0);
   EXPECT_EQ(GetAnimationLength(model_, rest), 0.0f);

@@ -157,7 +157,7 @@ TEST_F(Collision, GridAgreesWithBruteForce) {
 TEST_F(Collision, DegenerateInputsDoNotHitOrCrash) {
   const int32_t m = fixtures::ModelFromMqo(MqoOfQuads(Floor(-1, 1, -1, 1, 0)));
   ASSERT_EQ(BuildCollisionGrid(m, -1, 4, 4, 4), 0);
-  EXPECT_EQ(TestSegment(m, -1, {0, 0, 0}, {0, 0, 0}).HitFlag, 0);  // a point
+  EXPECT_EQ(TestSegment(m, -1, {0, 0, 0}, {0, 0, 0}).HitFlag, 0);   // a point
   EXPECT_EQ(TestSegment(m, -1, {-5, 0, 0}, {5, 0, 0}).HitFlag, 0);  // in the floor's plane
   const float nan = std::nanf("");
   const float inf = INFINITY;
@@ -173,8 +173,7 @@ TEST_F(Collision, DegenerateInputsDoNotHitOrCrash) {
   ASSERT_GE(flat, 0);
   EXPECT_EQ(BuildCollisionGrid(flat, -1, 64, 4, 64), 0);
   EXPECT_EQ(TestSegment(flat, -1, {1, 1, 0}, {1, -1, 0}).HitFlag, 0);
-  const int32_t empty =
-      fixtures::ModelFromMqo("Metasequoia Document\nFormat Text Ver 1.0\nEof\n");
+  const int32_t empty = fixtures::ModelFromMqo("Metasequoia Document\nFormat Text Ver 1.0\nEof\n");
   ASSERT_GE(empty, 0);
   EXPECT_EQ(TestSegment(empty, -1, {1, 1, 0}, {1, -1, 0}).HitFlag, 0);
   EXPECT_EQ(BuildCollisionGrid(empty, -1, 64, 4, 64), 0);

@@ -16,7 +16,9 @@ namespace {
 class ModelStore : public ::testing::Test {
  protected:
   void TearDown() override { gamelib::ModelsReset(); }
-  int32_t Floor() { return fixtures::ModelFromMqo(fixtures::MqoOfQuads(fixtures::Floor(-1, 1, -1, 1, 0))); }
+  int32_t Floor() {
+    return fixtures::ModelFromMqo(fixtures::MqoOfQuads(fixtures::Floor(-1, 1, -1, 1, 0)));
+  }
 };
 
 Vec3 WorldPoint(int32_t model, Vec3 p) {
@@ -110,8 +112,9 @@ TEST_F(ModelStore, LoadModelReadsFilesChoosingTheParserByExtension) {
   textured.replace(textured.find("dif(0.800)"), 10, "tex(\"..\\..\\..\\secret.bmp\")");
   WriteFile(dir + "Floor.MQO", textured);
   WriteFile(dir + "broken.mqo", quad.substr(0, quad.size() / 2));
-  WriteFile(dir + "tri.x", "xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n"
-                            " 3;0,1,2;;\n}\n");
+  WriteFile(dir + "tri.x",
+            "xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n"
+            " 3;0,1,2;;\n}\n");
   WriteFile(dir + "mesh.mqo.txt", quad);
 
   const int32_t floor = LoadModel(u"data/models_test/model/Floor.MQO");

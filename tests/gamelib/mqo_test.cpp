@@ -51,15 +51,15 @@ std::vector<GoodCase> GoodCases() {
       {"cr only", Replace(Tri(), "\n", "\r"), 1, 0},
       {"tabs and face 3{", Replace(Replace(Tri(), " ", "\t"), "face\t1\t{", "face 1{"), 1, 0},
       {"keywords in any case",
-       Replace(Replace(Replace(Tri(), "Object", "OBJECT"), "vertex", "Vertex"), "face", "FACE"),
-       1, 0},
+       Replace(Replace(Replace(Tri(), "Object", "OBJECT"), "vertex", "Vertex"), "face", "FACE"), 1,
+       0},
       {"number forms",
        std::string(kHeader) + "Object \"o\" {\n vertex 3 {\n 1e+05 -0 0.0\n +1 0 -0.000\n"
                               " 0 1E-2 3\n }\n face 1 {\n 3 V(0 1 2)\n }\n}\nEof\n",
        1, 0},
       {"no Eof", Replace(Tri(), "Eof\n", ""), 1, 0},
-      {"version 1.1 with CodePage utf8",
-       Replace(Tri(), "Ver 1.0\n", "Ver 1.1\nCodePage utf8\n"), 1, 0},
+      {"version 1.1 with CodePage utf8", Replace(Tri(), "Ver 1.0\n", "Ver 1.1\nCodePage utf8\n"), 1,
+       0},
       {"version 1.2", Replace(Tri(), "Ver 1.0", "Ver 1.2"), 1, 0},
       {"quad", quad, 2, 0},
       {"M(-1) is the default material", Tri(" M(-1)"), 1, 0},
@@ -94,7 +94,8 @@ std::vector<GoodCase> GoodCases() {
       {"BVertex",
        std::string(kHeader) + "Object \"o\" {\n BVertex 3 {\n  Vector 3 [36]\n" +
            std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x80\x3f\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x80\x3f"
-                       "\0\0\0\0", 36) +
+                       "\0\0\0\0",
+                       36) +
            "\n }\n face 1 {\n 3 V(0 1 2)\n }\n}\nEof\n",
        1, 0},
   };
@@ -149,7 +150,8 @@ TEST(MqoParser, RefusesBadFiles) {
       {"UV count wrong", Tri(" UV(0 0 1 0 0)"), "UV"},
       {"face without V", Replace(tri, "3 V(0 1 2)", "3 M(0)"), ""},
       {"material count wrong",
-       std::string(kHeader) + "Material 2 {\n \"a\" col(1 1 1 1)\n}\n" + tri.substr(std::string(kHeader).size()),
+       std::string(kHeader) + "Material 2 {\n \"a\" col(1 1 1 1)\n}\n" +
+           tri.substr(std::string(kHeader).size()),
        "declares 2"},
       {"BVertex cut off",
        std::string(kHeader) + "Object \"o\" {\n BVertex 3 {\n  Vector 3 [36]\n" +

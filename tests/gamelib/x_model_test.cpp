@@ -16,8 +16,7 @@ namespace {
 using gamelib::ModelData;
 
 std::string ReadSample(const std::string& name) {
-  std::ifstream in(std::string(testpaths::SourceDir()) + "/tests/fuzz/x/" + name,
-                   std::ios::binary);
+  std::ifstream in(std::string(testpaths::SourceDir()) + "/tests/fuzz/x/" + name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -93,7 +92,8 @@ TEST(XParser, ReadsOtherForms) {
   const std::vector<Case> cases = {
       {"64-bit floats header, top-level mesh", ReadSample("triangle.x")},
       {"matrix keys, n-gon, reference after the keys", ReadSample("matrix_keys.x")},
-      {"CRLF", [&] {
+      {"CRLF",
+       [&] {
          std::string s;
          for (char c : crossing) {
            if (c == '\n') s += '\r';
