@@ -16,6 +16,7 @@
 #include "gamelib.h"
 #include "internal.h"
 #include "render_gl.h"
+#include "window_x11.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void TearDown(bool releaseHandles) {
   if (g_window) {
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
+    gamelib::X11GuardFlush();
   }
   if (g_servicesStarted) gamelib::InputStop();
   g_servicesStarted = false;
@@ -104,6 +106,7 @@ void TearDown(bool releaseHandles) {
   }
   RestoreSignalHandlers();
   SDL_Quit();
+  gamelib::X11GuardStop();
 }
 
 }  // namespace
@@ -202,6 +205,7 @@ int32_t StartLibrary() {
     return -1;
   }
   PinGlDriver();
+  gamelib::X11GuardStart(g_window);
   SDL_GL_SetSwapInterval(1);  // vsync where the display offers it; without it we run on
   if (!gamelib::RenderStart(g_settings.width, g_settings.height, g_settings.samples)) {
     TearDown(false);
@@ -234,6 +238,7 @@ int32_t PumpWindowMessages() {
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
       g_closed = true;
     }
+    if (gamelib::IsForeignDestroy(event)) g_closed = true;
   }
   if (g_signalled) g_closed = true;
   return g_closed ? -1 : 0;

@@ -88,6 +88,20 @@ TEST_F(WindowTest, ClosingTheWindowEndsPumping) {
   EXPECT_NE(PumpWindowMessages(), 0) << "stays closed";
 }
 
+// Another client destroying the window (xdotool windowclose does) also counts as closing.
+TEST_F(WindowTest, WindowDestroyedFromOutsideEndsPumping) {
+  ASSERT_EQ(PumpWindowMessages(), 0);
+  ASSERT_TRUE(testxvfb::DestroyWindow(window_));
+  bool closed = false;
+  for (int frame = 0; frame < 250 && !closed; ++frame) {
+    ClearFrame();
+    PresentFrame();  // drawing into the vanished window must not end the process
+    closed = PumpWindowMessages() != 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(closed);
+}
+
 TEST_F(WindowTest, SigtermAndSigintCountAsClosing) {
   for (int sig : {SIGTERM, SIGINT}) {
     ASSERT_EQ(PumpWindowMessages(), 0);

@@ -26,14 +26,18 @@ namespace {
 // empty answer, so errors (a window that went away mid-query) are swallowed.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+// The handler is process-wide: the previous one (the library's, in a test that runs it
+// in-process) comes back when the connection closes.
 struct Connection {
   Display* display = nullptr;
+  XErrorHandler previous = nullptr;
   Connection() {
-    XSetErrorHandler(IgnoreXError);
+    previous = XSetErrorHandler(IgnoreXError);
     display = XOpenDisplay(nullptr);
   }
   ~Connection() {
     if (display) XCloseDisplay(display);
+    XSetErrorHandler(previous);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -289,6 +293,14 @@ bool RequestClose(unsigned long window) {
   const bool sent = XSendEvent(c.display, window, False, NoEventMask, &e) != 0;
   XSync(c.display, False);
   return sent;
+}
+
+bool DestroyWindow(unsigned long window) {
+  Connection c;
+  if (!c.display) return false;
+  XDestroyWindow(c.display, window);
+  XSync(c.display, False);
+  return true;
 }
 
 }  // namespace testxvfb

@@ -67,5 +67,7 @@ std::string WindowName(unsigned long window);                    // UTF-8, "" wh
 bool WindowSize(unsigned long window, int* width, int* height);  // the inside, in pixels
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool RequestClose(unsigned long window);
+// Destroys the window from this client, as xdotool windowclose does.
+bool DestroyWindow(unsigned long window);
 
 }  // namespace testxvfb
