@@ -1,15 +1,10 @@
 // Frame rate of the paced loop with the real clock and sleep: PaceFrame under a simulated work
-// load, then the program's own loop (RunRailway with the generated scene, drawn by the real
-// library on a private Xvfb). Reports frames per second, the longest sleep and the frames that
+// load, the library's window with clear, text and present, then the program's own loop
+// (RunRailway with the generated scene, drawn by the real library on a private Xvfb). Reports frames per second, the longest sleep and the frames that
 // ended after their due time. Usage: pacing_bench [frames, default 600] [--no-window]
 //
 // The clock, the sleep and the window-message pass are watched through the linker (--wrap, see
 // CMakeLists.txt): the program under measurement is the unchanged one.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +18,7 @@
 
 #include "gamelib.h"
 #include "pacing.h"
-
-extern char** environ;
+#include "xvfb.h"
 
 // ---- What the loop does with the clock, as seen from the linker ------------------------------
 
@@ -210,50 +204,6 @@ void LibraryWindowLoop(int frames) {
   EndLibrary();
 }
 
-// ---- A private X server ----------------------------------------------------------------------
-
-struct XServer {
-  pid_t pid = -1;
-  std::string display;
-  XServer() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{"Xvfb",         "-displayfd", "9",   "-screen", "0",
-                                  "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-      pid = -1;
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[32];
-    while (number.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') != std::string::npos) display = ":" + number.substr(0, number.find('\n'));
-  }
-  ~XServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,12 +214,15 @@ int main(int argc, char** argv) {
 
   if (argc > 2 && std::string(argv[2]) == "--no-window") return 0;
 
-  XServer server;
-  if (server.display.empty()) {
-    std::printf("RunRailway: skipped, no Xvfb\n");
+  if (!testxvfb::Xvfb::Available()) {
+    std::printf("library window, RunRailway: skipped, no Xvfb\n");
     return 0;
   }
-  setenv("DISPLAY", server.display.c_str(), 1);
+  testxvfb::Xvfb server;  // points DISPLAY at itself
+  if (!server.Running()) {
+    std::printf("library window, RunRailway: skipped, %s\n", server.Error().c_str());
+    return 0;
+  }
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (chdir(RAILWAY_RUN_DIR) != 0) {
     std::printf("RunRailway: skipped, no run folder %s\n", RAILWAY_RUN_DIR);
