@@ -244,109 +244,36 @@ struct Style {
   ChordStyle chordStyle;
   BassStyle bassStyle;
   DrumStyle drums;
-  int leadOctave;  // added to the lead's pitch, in octaves
+  int leadOctave;  // octaves of the tune above the chords
   double leadLevel, chordLevel, bassLevel, drumLevel;
   uint64_t seed;
 };
 
+// One row a piece: root, minor, progressions A and B, lead, chords and bass instruments,
+// chord, bass and drum styles, the tune's octave, the parts' levels (lead, chords, bass,
+// drums), and the tune's seed.
+// clang-format off
 const Style kStyles[6] = {
-    {60,
-     false,
-     {0, 4, 5, 3, 0, 4, 3, 4},
-     {3, 4, 2, 5, 1, 4, 0, 4},
-     Instrument::Square,
-     Instrument::Organ,
-     Instrument::Triangle,
-     ChordStyle::Comp,
-     BassStyle::RootFifth,
-     DrumStyle::Rock,
-     1,
-     0.22,
-     0.10,
-     0.55,
-     0.45,
-     101},
-    {57,
-     true,
-     {0, 5, 3, 4, 0, 5, 6, 4},
-     {5, 6, 0, 0, 3, 6, 2, 4},
-     Instrument::EPiano,
-     Instrument::Pad,
-     Instrument::Triangle,
-     ChordStyle::Sustain,
-     BassStyle::Walking,
-     DrumStyle::Brush,
-     1,
-     0.40,
-     0.12,
-     0.55,
-     0.35,
-     202},
-    {53,
-     false,
-     {0, 3, 4, 0, 5, 3, 1, 4},
-     {3, 0, 3, 4, 5, 2, 1, 4},
-     Instrument::Organ,
-     Instrument::Pluck,
-     Instrument::Saw,
-     ChordStyle::Arpeggio,
-     BassStyle::Octaves,
-     DrumStyle::Drive,
-     1,
-     0.45,
-     0.30,
-     0.40,
-     0.45,
-     303},
-    {62,
-     false,
-     {0, 0, 3, 4, 0, 5, 1, 4},
-     {3, 3, 0, 0, 1, 4, 0, 4},
-     Instrument::MusicBox,
-     Instrument::Strings,
-     Instrument::Pluck,
-     ChordStyle::Waltz,
-     BassStyle::Waltz,
-     DrumStyle::Light,
-     1,
-     0.45,
-     0.10,
-     0.55,
-     0.20,
-     404},
-    {52,
-     true,
-     {0, 0, 5, 6, 0, 0, 3, 4},
-     {5, 6, 0, 3, 5, 6, 3, 4},
-     Instrument::Saw,
-     Instrument::EPiano,
-     Instrument::Square,
-     ChordStyle::Comp,
-     BassStyle::Octaves,
-     DrumStyle::Funk,
-     1,
-     0.50,
-     0.14,
-     0.30,
-     0.50,
-     505},
-    {55,
-     false,
-     {0, 5, 3, 4, 0, 2, 3, 4},
-     {5, 2, 3, 0, 1, 4, 0, 4},
-     Instrument::Flute,
-     Instrument::Piano,
-     Instrument::Piano,
-     ChordStyle::Broken,
-     BassStyle::Roots,
-     DrumStyle::None,
-     1,
-     0.35,
-     0.16,
-     0.30,
-     0.0,
-     606},
+    {60, false, {0, 4, 5, 3, 0, 4, 3, 4}, {3, 4, 2, 5, 1, 4, 0, 4},
+     Instrument::Square, Instrument::Organ, Instrument::Triangle,
+     ChordStyle::Comp, BassStyle::RootFifth, DrumStyle::Rock, 1, 0.22, 0.10, 0.55, 0.45, 101},
+    {57, true, {0, 5, 3, 4, 0, 5, 6, 4}, {5, 6, 0, 0, 3, 6, 2, 4},
+     Instrument::EPiano, Instrument::Pad, Instrument::Triangle,
+     ChordStyle::Sustain, BassStyle::Walking, DrumStyle::Brush, 1, 0.40, 0.12, 0.55, 0.35, 202},
+    {53, false, {0, 3, 4, 0, 5, 3, 1, 4}, {3, 0, 3, 4, 5, 2, 1, 4},
+     Instrument::Organ, Instrument::Pluck, Instrument::Saw,
+     ChordStyle::Arpeggio, BassStyle::Octaves, DrumStyle::Drive, 1, 0.45, 0.30, 0.40, 0.45, 303},
+    {62, false, {0, 0, 3, 4, 0, 5, 1, 4}, {3, 3, 0, 0, 1, 4, 0, 4},
+     Instrument::MusicBox, Instrument::Strings, Instrument::Pluck,
+     ChordStyle::Waltz, BassStyle::Waltz, DrumStyle::Light, 2, 0.45, 0.10, 0.55, 0.20, 404},
+    {52, true, {0, 0, 5, 6, 0, 0, 3, 4}, {5, 6, 0, 3, 5, 6, 3, 4},
+     Instrument::Saw, Instrument::EPiano, Instrument::Square,
+     ChordStyle::Comp, BassStyle::Octaves, DrumStyle::Funk, 1, 0.50, 0.14, 0.30, 0.50, 505},
+    {55, false, {0, 5, 3, 4, 0, 2, 3, 4}, {5, 2, 3, 0, 1, 4, 0, 4},
+     Instrument::Flute, Instrument::Piano, Instrument::Piano,
+     ChordStyle::Broken, BassStyle::Roots, DrumStyle::None, 1, 0.35, 0.16, 0.30, 0.0, 606},
 };
+// clang-format on
 
 // Semitones above the tonic of scale degree d (any integer: octaves wrap); in a minor key the
 // leading note is raised over the dominant chord, as the harmonic minor does.
@@ -360,17 +287,17 @@ int Degree(const Style& s, int d, bool overDominant) {
   return octave * 12 + semis;
 }
 
-// The triad on degree `chord` as semitones above the tonic.
+// The triad on degree `chord` as semitones above the tonic (in a minor key the dominant's
+// third is the raised leading note, so that chord is major).
 std::vector<int> Triad(const Style& s, int chord) {
   bool dominant = chord == 4;
-  return {Degree(s, chord, dominant),
-          Degree(s, chord + 2, dominant) + (s.minor && dominant ? 1 : 0),
+  return {Degree(s, chord, dominant), Degree(s, chord + 2, dominant),
           Degree(s, chord + 4, dominant)};
 }
 
-bool IsChordTone(const Style& s, int degree, int chord) {
+// Whether scale degree `degree` is the root, third or fifth of the triad on `chord`.
+bool IsChordTone(int degree, int chord) {
   int k = ((degree - chord) % 7 + 7) % 7;
-  (void)s;
   return k == 0 || k == 2 || k == 4;
 }
 
@@ -380,7 +307,7 @@ struct TuneNote {
   int degree;
 };
 
-std::vector<TuneNote> Tune(const Style& s, const int* progression, int beatsPerBar, uint64_t seed) {
+std::vector<TuneNote> Tune(const int* progression, int beatsPerBar, uint64_t seed) {
   Random r(seed);
   // Rhythms of one bar as onsets and lengths in beats.
   std::vector<std::vector<std::pair<double, double>>> rhythms;
@@ -420,7 +347,7 @@ std::vector<TuneNote> Tune(const Style& s, const int* progression, int beatsPerB
         // Move to the nearest chord tone, in the direction the dice say.
         int dir = r.Next() % 2 ? 1 : -1;
         int d = degree;
-        for (int step = 0; step < 4 && !IsChordTone(s, d, chord); ++step) d += dir;
+        for (int step = 0; step < 4 && !IsChordTone(d, chord); ++step) d += dir;
         degree = d;
       } else {
         int step = static_cast<int>(r.Next() % 5) - 2;  // -2..2, mostly steps
@@ -440,9 +367,12 @@ std::vector<Note> Compose(int32_t index) {
   const double beat = static_cast<double>(SamplesPerBeat(plan)) / kSampleRate;
   const int bpb = plan.beatsPerBar;
   std::vector<Note> notes;
-  std::vector<TuneNote> tuneA = Tune(s, s.progressionA, bpb, s.seed);
-  std::vector<TuneNote> tuneB = Tune(s, s.progressionB, bpb, s.seed + 1);
-  const int lead = s.root + 12 * s.leadOctave - 12;
+  std::vector<TuneNote> tuneA = Tune(s.progressionA, bpb, s.seed);
+  std::vector<TuneNote> tuneB = Tune(s.progressionB, bpb, s.seed + 1);
+  // Registers: chords from the octave below middle C up, the tune an octave over them, the
+  // bass an octave under them, so the three keep apart.
+  const int chordBase = s.root >= 60 ? s.root - 12 : s.root;
+  const int lead = chordBase + 12 * s.leadOctave;
 
   auto chordOf = [&](int bar) {
     if (bar < 2) return s.progressionA[bar % 2 ? 4 : 0];
@@ -456,7 +386,7 @@ std::vector<Note> Compose(int32_t index) {
     // Chords around the tonic's octave, bass two octaves down.
     auto chordNote = [&](double at, double len, int semis, double level) {
       notes.push_back(
-          {t0 + at * beat, len * beat, static_cast<double>(s.root + semis), level, s.chords});
+          {t0 + at * beat, len * beat, static_cast<double>(chordBase + semis), level, s.chords});
     };
     switch (s.chordStyle) {
       case ChordStyle::Sustain:
@@ -485,7 +415,7 @@ std::vector<Note> Compose(int32_t index) {
         }
         break;
     }
-    int bassRoot = s.root - 24 + triad[0];
+    int bassRoot = chordBase - 12 + triad[0];
     auto bassNote = [&](double at, double len, int midi) {
       notes.push_back({t0 + at * beat, len * beat, static_cast<double>(midi), s.bassLevel, s.bass});
     };
@@ -509,7 +439,7 @@ std::vector<Note> Compose(int32_t index) {
       // The "pah"s of the waltz, short, on beats two and three.
       for (int b = 1; b < 3; ++b)
         for (int n : triad)
-          notes.push_back({t0 + b * beat, 0.35 * beat, static_cast<double>(s.root + 12 + n),
+          notes.push_back({t0 + b * beat, 0.35 * beat, static_cast<double>(chordBase + 12 + n),
                            s.chordLevel * 0.8, Instrument::Pluck});
     }
     auto hit = [&](double at, Instrument d, double level, double len = 0.05) {
@@ -568,8 +498,8 @@ std::vector<Note> Compose(int32_t index) {
   double end = plan.bars * bpb * beat;
   double hold = (plan.endingBeats - 1) * beat;
   for (int n : Triad(s, 0))
-    notes.push_back({end, hold, static_cast<double>(s.root + n), s.chordLevel, s.chords});
-  notes.push_back({end, hold, static_cast<double>(s.root - 24), s.bassLevel, s.bass});
+    notes.push_back({end, hold, static_cast<double>(chordBase + n), s.chordLevel, s.chords});
+  notes.push_back({end, hold, static_cast<double>(chordBase - 12), s.bassLevel, s.bass});
   notes.push_back({end, hold, static_cast<double>(lead + 12), s.leadLevel, s.lead});
   if (s.drums != DrumStyle::None) notes.push_back({end, 0.05, 60.0, s.drumLevel, Instrument::Kick});
   return notes;
