@@ -25,6 +25,7 @@ using datatest::Load;
 const ::testing::Environment* const kRunDir =
     ::testing::AddGlobalTestEnvironment(new datatest::InRunDir);
 
+// The Metasequoia models; the crossing (.x) has tests of its own.
 const char* const kMqoModels[] = {"model/senro0.mqo", "model/senro1.mqo", "model/senro2.mqo",
                                   "model/senro3.mqo", "model/senro4.mqo", "model/senro5.mqo",
                                   "model/senro6.mqo", "model/senro7.mqo", "model/ground.mqo",
@@ -177,7 +178,7 @@ TEST(GeneratedModels, TheSceneDrawnOnceStaysUnderTwentyThousandTriangles) {
                 2 * t["model/kasha1.mqo"] + 3 * t["model/kasha2.mqo"] + 7 * t["model/kasha3.mqo"] +
                 6 * t["model/kasha4.mqo"] + 4 * t["model/kasha5.mqo"];
   size_t crossing = Triangles(Load("model/humikiri.x"));
-  if (crossing == 0) crossing = 1500;  // what the budget leaves it while .x cannot be loaded
+  EXPECT_GT(crossing, 0u);
   size_t scene = track + cars + crossing + 2 * t["model/tunnel.mqo"] + t["model/ground.mqo"];
   EXPECT_LT(scene, 20000u) << "track " << track << ", cars " << cars << ", crossing " << crossing;
 }
