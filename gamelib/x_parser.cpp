@@ -119,6 +119,23 @@ struct MeshText {
   std::vector<int32_t> faceMaterial;           // model material index, -1 default
 };
 
+// Keys in time order, equal times kept in file order. (Not std::stable_sort: libstdc++ 12's
+// temporary buffer trips AddressSanitizer's new/free check.)
+template <typename Key>
+void SortByTime(std::vector<Key>& keys) {
+  const auto earlier = [](const Key& a, const Key& b) { return a.time < b.time; };
+  if (std::is_sorted(keys.begin(), keys.end(), earlier)) return;
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return keys[a].time < keys[b].time || (keys[a].time == keys[b].time && a < b);
+  });
+  std::vector<Key> sorted;
+  sorted.reserve(keys.size());
+  for (std::size_t i : order) sorted.push_back(keys[i]);
+  keys = std::move(sorted);
+}
+
 struct PendingTrack {
   std::string frameName;
   int32_t line = 0;
@@ -698,11 +715,10 @@ class XParser {
         if (found == frameIndex.end()) continue;
         AnimationTrack track = std::move(pending.track);
         track.frame = found->second;
-        const auto byTime = [](const auto& a, const auto& b) { return a.time < b.time; };
-        std::stable_sort(track.rotations.begin(), track.rotations.end(), byTime);
-        std::stable_sort(track.scales.begin(), track.scales.end(), byTime);
-        std::stable_sort(track.positions.begin(), track.positions.end(), byTime);
-        std::stable_sort(track.matrices.begin(), track.matrices.end(), byTime);
+        SortByTime(track.rotations);
+        SortByTime(track.scales);
+        SortByTime(track.positions);
+        SortByTime(track.matrices);
         for (float last : {track.rotations.empty() ? 0.0f : track.rotations.back().time,
                            track.scales.empty() ? 0.0f : track.scales.back().time,
                            track.positions.empty() ? 0.0f : track.positions.back().time,

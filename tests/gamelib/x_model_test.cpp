@@ -188,3 +188,21 @@ TEST(XParser, EveryPrefixOfTheSampleIsHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XParser, KeysOutOfOrderAreSortedByTime) {
+  ModelData model;
+  std::string error;
+  // The identity key moved after the scaled one: times 20 and 10.
+  ASSERT_TRUE(Parse(Replace(ReadSample("matrix_keys.x"), "   0;16;", "   20;16;"), model, error))
+      << error;
+  const auto& keys = model.animations.at(0).tracks.at(0).matrices;
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].time, 10.0f);
+  EXPECT_EQ(keys[0].m.m[0], 2.0f);
+  EXPECT_EQ(keys[1].time, 20.0f);
+  EXPECT_EQ(model.animations[0].length, 20.0f);
+}
+
+}  // namespace
