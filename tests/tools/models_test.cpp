@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/datagen/cars.h"
-#include "../../tools/datagen/scenery.h"
 #include "data_fixture.h"
 #include "gamelib.h"
 #include "model_data.h"
