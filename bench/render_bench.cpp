@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cameras.h"
@@ -156,7 +157,10 @@ int main(int argc, char** argv) {
   }
   std::filesystem::current_path(RAILWAY_RUN_DIR);
   SetWindowCaption(u"ソラヴェル");
-  SetMultiSampling(8, 16);
+  // The program asks for 8 (lowered to what the driver offers); RENDER_BENCH_SAMPLES=0 measures
+  // the same frames without multisampling, for comparison.
+  const char* samples = std::getenv("RENDER_BENCH_SAMPLES");
+  SetMultiSampling(samples ? std::atoi(samples) : 8, 16);
   ChooseScreenMode(1024, 768, 32, 60);
   if (StartLibrary() != 0) {
     std::fprintf(stderr, "render_bench: the library did not start\n");

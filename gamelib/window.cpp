@@ -143,11 +143,12 @@ int32_t SetMultiSampling(int32_t samples, int32_t) {
   return 0;
 }
 
+// Recorded for the next start; the frame target is sized once, so a running window keeps its
+// size (-1).
 int32_t ChooseScreenMode(int32_t width, int32_t height, int32_t, int32_t) {
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return -1;
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || g_window) return -1;
   g_settings.width = width;
   g_settings.height = height;
-  if (g_window) SDL_SetWindowSize(g_window, width, height);
   return 0;
 }
 

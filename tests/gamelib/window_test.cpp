@@ -135,7 +135,14 @@ TEST_F(WindowTest, RestartsAfterEnd) {
   }
 }
 
-TEST_F(WindowTest, SecondStartWhileRunningIsRefused) { EXPECT_EQ(StartLibrary(), -1); }
+TEST_F(WindowTest, StartAndScreenModeAreRefusedWhileRunning) {
+  EXPECT_EQ(StartLibrary(), -1);
+  EXPECT_EQ(ChooseScreenMode(800, 600, 32, 60), -1);
+  int w = 0, h = 0;
+  ASSERT_TRUE(testxvfb::WindowSize(window_, &w, &h));
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
+}
 
 // Without any display the start fails cleanly, and the library can be started later.
 TEST(WindowWithoutDisplay, StartFailsAndLaterStartWorks) {
