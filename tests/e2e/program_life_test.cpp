@@ -37,8 +37,8 @@ TEST_F(ProgramLife, ClearsThePictureToDarkBlue) {
     return FractionNear(img, sky, kClearColour, 2) > 0.9;
   });
   EXPECT_GT(FractionNear(img, sky, kClearColour, 2), 0.9)
-      << "the top of the picture is " << img.At(512, 100)[0] << ", " << img.At(512, 100)[1]
-      << ", " << img.At(512, 100)[2];
+      << "the top of the picture is " << img.At(512, 100)[0] << ", " << img.At(512, 100)[1] << ", "
+      << img.At(512, 100)[2];
 }
 
 TEST_F(ProgramLife, EscapeEndsItWithZero) {

@@ -85,8 +85,8 @@ TEST_F(Sound, SpaceSilencesTheMusicAndBringsItBackWithTheNextTrack) {
       [&] {
         const std::vector<int16_t> s = ReadAudio(audio);
         const auto stretches = SoundStretches(s, MsToFrames(300));
-        return !stretches.empty() && s.size() / kAudioChannels - stretches[0].begin >
-                                         MsToFrames(1000);
+        return !stretches.empty() &&
+               s.size() / kAudioChannels - stretches[0].begin > MsToFrames(1000);
       },
       kStartMs))
       << "no music";
@@ -128,8 +128,7 @@ TEST_F(Sound, SpaceSilencesTheMusicAndBringsItBackWithTheNextTrack) {
     if (k > 0) {
       // Not the track before it carried on, nor that track started over.
       const double previous = BestCorrelation(played, stretches[k].begin, tracks[k - 1],
-                                              FirstSound(tracks[k - 1]) + kMaxLag, length,
-                                              kMaxLag);
+                                              FirstSound(tracks[k - 1]) + kMaxLag, length, kMaxLag);
       EXPECT_LT(previous, 0.5);
     }
   }
@@ -174,8 +173,8 @@ TEST_F(Sound, TrainSoundPlaysOnlyInTheSplitView) {
   mark = AudioFramesWritten(audio);
   ASSERT_TRUE(HoldUntil("F3", [&] { return SoundAfter(audio, mark); }));
   mark = AudioFramesWritten(audio);
-  ASSERT_TRUE(
-      HoldUntil("x", [&] { return SilenceAfter(audio, mark, MsToFrames(50)); }, kSlowMs))
+  ASSERT_TRUE(HoldUntil(
+      "x", [&] { return SilenceAfter(audio, mark, MsToFrames(50)); }, kSlowMs))
       << "stopped trains still sound";
   EXPECT_TRUE(SilentFor(audio, 400));
   mark = AudioFramesWritten(audio);

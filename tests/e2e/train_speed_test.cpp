@@ -59,10 +59,17 @@ TEST_F(TrainSpeed, FasterAndSlowerKeysChangeHowFastTheTrainsMoveOnScreen) {
       "z", [&] { return (faster = Motion(window)) > 1.4 * atStart; }, kSlowMs))
       << "at the start " << atStart << ", with Z held " << faster;
 
-  // X held: down to a standstill, one step every sixth frame.
-  ASSERT_TRUE(HoldUntil("x", [&] { return StandsStill(window, 300); }, kSlowMs))
+  // X held: down to a standstill, one step every sixth frame. At a low frame rate the last
+  // step above 0 (0.1 a frame) may not yet show in 300 ms, so X stays down a while longer:
+  // further steps leave the speed at 0.
+  held_.push_back("x");
+  KeyDown("x");
+  EXPECT_TRUE(WaitUntil([&] { return StandsStill(window, 300); }, kSlowMs))
       << "the trains never stopped";
-  EXPECT_TRUE(StandsStill(window, 1000)) << "the trains moved on after X was let go";
+  SleepMs(2000);
+  KeyUp("x");
+  held_.pop_back();
+  EXPECT_TRUE(StandsStill(window, 1500)) << "the trains moved on after X was let go";
 
   // Z again: they move.
   EXPECT_TRUE(HoldUntil("z", [&] { return !StandsStill(window, 300); }))

@@ -36,11 +36,13 @@ TEST_F(Views, ModeKeysChangeThePictureAndTheNameInTheCorner) {
   // Starts in the bird's-eye view, "俯瞰".
   const testxvfb::Image birdsEye = GrabWhen(window, LooksDown);
   ASSERT_TRUE(LooksDown(birdsEye));
+  Keep(birdsEye, "birdseye");
   const auto birdsEyeName = Name(birdsEye);
 
   // F1: the fixed view near the origin, "注視".
   testxvfb::Image fixed;
   ASSERT_TRUE(HoldUntil("F1", [&] { return LooksLevel(fixed = testxvfb::Grab(window)); }));
+  Keep(fixed, "fixed");
   const auto fixedName = Name(fixed);
 
   // F2: the view beside the level crossing, a different picture under the same name.
@@ -51,11 +53,13 @@ TEST_F(Views, ModeKeysChangeThePictureAndTheNameInTheCorner) {
   }));
   crossing = GrabWhen(window, LooksLevel);
   EXPECT_TRUE(LooksLevel(crossing));
+  Keep(crossing, "crossing");
   const auto crossingName = Name(crossing);
 
   // F3: the split view, "車載".
   testxvfb::Image split;
   ASSERT_TRUE(HoldUntil("F3", [&] { return SplitAtTheMiddle(split = testxvfb::Grab(window)); }));
+  Keep(split, "split");
   const auto splitName = Name(split);
 
   // F4: back to the bird's-eye view, where it was.
@@ -103,45 +107,59 @@ TEST_F(Views, SplitViewShowsTwoDifferentHalvesDividedAtTheMiddle) {
   EXPECT_EQ(EndWithEscape(p), 0);
 }
 
-// The fixed view with open ground before it: now and then a train passes close in front of
-// the camera and fills the picture.
-bool LevelAndClear(const testxvfb::Image& img) {
-  return LooksLevel(img) && DominantColourShare(img, {0, 430, 1024, 680}) > 0.9;
+// True when two pictures `gapMs` apart are the same but for a few pixels: the level
+// crossing's gates, which move by themselves for a while once a train has started them, are
+// thin bars far off.
+bool Unchanged(unsigned long window, int gapMs = 300) {
+  const testxvfb::Image a = testxvfb::Grab(window);
+  SleepMs(gapMs);
+  return ChangedPixels(a, testxvfb::Grab(window), kWholeWindow, 24) <= 60;
+}
+
+// The picture once nothing in it moves any more.
+testxvfb::Image Still(unsigned long window, int gapMs = 300) {
+  testxvfb::Image last = testxvfb::Grab(window);
+  WaitUntil(
+      [&] {
+        SleepMs(gapMs);
+        const testxvfb::Image now = testxvfb::Grab(window);
+        const bool same = ChangedPixels(last, now, kWholeWindow, 24) <= 60;
+        last = now;
+        return same;
+      },
+      kReactMs);
+  return last;
 }
 
 TEST_F(Views, ArrowsTurnTheFixedViewOnItsSpot) {
   Program& p = Launch();
   const unsigned long window = WaitForFrames(p);
   ASSERT_NE(window, 0u);
+  // The trains start by the fixed view's spot and pass close in front of it. Stopped (X held
+  // down to speed 0) they stand still, and only the turn moves the picture.
+  ASSERT_TRUE(HoldUntil(
+      "x", [&] { return Unchanged(window); }, kSlowMs));
   ASSERT_TRUE(HoldUntil("F1", [&] { return LooksLevel(testxvfb::Grab(window)); }));
-  testxvfb::Image before = GrabWhen(window, LevelAndClear);
-  ASSERT_TRUE(LevelAndClear(before));
+  testxvfb::Image before = Still(window);
+  ASSERT_TRUE(LooksLevel(before));
 
-  // The band along the horizon holds the distant fields, track, crossing and trains; a turn
-  // moves it sideways, the distant trains' own motion being small beside it. Short presses,
-  // each measured once no train is close in front, add up the turn a few degrees at a time.
-  const Rect horizon{0, 340, 1024, 430};
+  // A turn on the spot moves near and far alike, sideways; the horizon stays where it is.
+  const Rect band{0, 200, 1024, 700};
   struct Case {
     const char* key;
     int sign;  // which way the content moves: turning right moves it to the left
   };
   for (const Case& c : {Case{"Right", -1}, Case{"Left", +1}}) {
     SCOPED_TRACE(c.key);
-    int shift = 0;
-    testxvfb::Image after;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          HoldFor(c.key, 50);
-          after = GrabWhen(window, LevelAndClear);
-          shift = EstimateShift(before, after, horizon, true, 300);
-          return std::abs(shift) >= 40;
-        },
-        kReactMs))
-        << "the view did not turn";
+    EXPECT_TRUE(HoldUntil(c.key, [&] {
+      return std::abs(EstimateShift(before, testxvfb::Grab(window), band, true, 300)) >= 40;
+    })) << "the view did not turn";
+    const testxvfb::Image after = Still(window);
     Keep(before, std::string(c.key) + "-before");
     Keep(after, std::string(c.key) + "-after");
+    const int shift = EstimateShift(before, after, band, true, 400);
     EXPECT_GT(shift * c.sign, 0) << "content moved by " << shift << " pixels";
-    EXPECT_TRUE(LevelAndClear(after)) << "a turn keeps the view level";
+    EXPECT_TRUE(LooksLevel(after)) << "a turn keeps the view level";
     before = after;
   }
   EXPECT_EQ(EndWithEscape(p), 0);
@@ -193,7 +211,9 @@ TEST_F(Views, ArrowsMoveTheBirdsEyeViewOverTheLayout) {
     Keep(after, std::string(c.key) + "-after");
     shift = EstimateShift(before, after, middle, c.horizontal, 200);
     EXPECT_GT(shift * c.sign, 0) << "the ground moved by " << shift << " pixels";
-    EXPECT_LE(std::abs(EstimateShift(before, after, middle, !c.horizontal, 200)), 2);
+    // Across the move the ground stays put; the trains running meanwhile may pull the match
+    // of a picture by a few pixels.
+    EXPECT_LE(std::abs(EstimateShift(before, after, middle, !c.horizontal, 200)), 8);
     before = after;
   }
   EXPECT_EQ(EndWithEscape(p), 0);

@@ -15,9 +15,7 @@ namespace e2e {
 inline constexpr int kAudioRate = 44100;
 inline constexpr int kAudioChannels = 2;
 
-inline constexpr size_t MsToFrames(int ms) {
-  return static_cast<size_t>(ms) * kAudioRate / 1000;
-}
+inline constexpr size_t MsToFrames(int ms) { return static_cast<size_t>(ms) * kAudioRate / 1000; }
 
 // The frames written so far (file size / 4); 0 when there is no file yet.
 size_t AudioFramesWritten(const std::string& path);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>
@@ -100,8 +99,8 @@ class ProgramTest : public ::testing::Test {
           return window != 0 || !p.Running();
         },
         kStartMs);
-    EXPECT_NE(window, 0u) << "no window; the program "
-                          << (p.Running() ? "still runs" : "has ended") << "; its output:\n"
+    EXPECT_NE(window, 0u) << "no window; the program " << (p.Running() ? "still runs" : "has ended")
+                          << "; its output:\n"
                           << p.Log();
     return window;
   }

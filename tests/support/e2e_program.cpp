@@ -67,8 +67,8 @@ Scratch::~Scratch() {
 }
 
 Program::Program(const LaunchOptions& options) {
-  const std::string lockDir = options.lockDir.empty() ? options.scratch + "/runtime"
-                                                      : options.lockDir;
+  const std::string lockDir =
+      options.lockDir.empty() ? options.scratch + "/runtime" : options.lockDir;
   // The lock lives in XDG_RUNTIME_DIR; a folder of this test's own keeps copies started by
   // other tests running at the same time from counting as a second copy.
   mkdir(lockDir.c_str(), 0700);
@@ -77,8 +77,8 @@ Program::Program(const LaunchOptions& options) {
 
   std::vector<std::string> env;
   auto replaced = [](const std::string& entry) {
-    for (const char* name : {"SDL_AUDIODRIVER=", "SDL_DISKAUDIOFILE=", "SDL_DISKAUDIODELAY=",
-                             "XDG_RUNTIME_DIR="}) {
+    for (const char* name :
+         {"SDL_AUDIODRIVER=", "SDL_DISKAUDIOFILE=", "SDL_DISKAUDIODELAY=", "XDG_RUNTIME_DIR="}) {
       if (entry.rfind(name, 0) == 0) return true;
     }
     return false;

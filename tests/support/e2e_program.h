@@ -30,10 +30,10 @@ class Scratch {
 };
 
 struct LaunchOptions {
-  std::string scratch;      // where the lock folder, the audio file and the output log go
-  std::string workingDir;   // the program's working folder (model/ and sound/ inside)
-  std::string lockDir;      // XDG_RUNTIME_DIR for the program; "" = <scratch>/runtime
-  std::string audioFile;    // SDL_DISKAUDIOFILE; "" = <scratch>/audio.raw
+  std::string scratch;     // where the lock folder, the audio file and the output log go
+  std::string workingDir;  // the program's working folder (model/ and sound/ inside)
+  std::string lockDir;     // XDG_RUNTIME_DIR for the program; "" = <scratch>/runtime
+  std::string audioFile;   // SDL_DISKAUDIOFILE; "" = <scratch>/audio.raw
   std::string logName = "program.log";  // stdout and stderr, in the scratch folder
 };
 

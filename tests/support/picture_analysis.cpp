@@ -57,8 +57,7 @@ Grey Halve(const testxvfb::Image& img) {
           sum += 0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2];
         }
       }
-      g.v[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] =
-          sum / 4;
+      g.v[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] = sum / 4;
     }
   }
   return g;
@@ -66,8 +65,7 @@ Grey Halve(const testxvfb::Image& img) {
 
 }  // namespace
 
-double FractionNear(const testxvfb::Image& img, Rect r, std::array<int, 3> colour,
-                    int tolerance) {
+double FractionNear(const testxvfb::Image& img, Rect r, std::array<int, 3> colour, int tolerance) {
   r = Clip(img, r);
   long near = 0, all = 0;
   for (int y = r.y0; y < r.y1; ++y) {

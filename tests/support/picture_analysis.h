@@ -23,8 +23,7 @@ struct Rect {
 inline constexpr Rect kWholeWindow{0, 0, 1024, 768};
 
 // Share (0..1) of the pixels in `r` within `tolerance` of `colour` in each channel.
-double FractionNear(const testxvfb::Image& img, Rect r, std::array<int, 3> colour,
-                    int tolerance);
+double FractionNear(const testxvfb::Image& img, Rect r, std::array<int, 3> colour, int tolerance);
 // Share (0..1) of the pixels in `r` that have the region's most common colour exactly: near 1
 // over plain ground or sky, low where a model stands in front of it.
 double DominantColourShare(const testxvfb::Image& img, Rect r);
