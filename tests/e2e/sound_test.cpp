@@ -126,7 +126,8 @@ TEST_F(Sound, SpaceSilencesTheMusicAndBringsItBackWithTheNextTrack) {
                                         length, kMaxLag, &lag);
     EXPECT_GT(same, 0.9) << "stretch " << k << " is not track " << k << " from its beginning";
     if (k > 0) {
-      // Not the track before it carried on, nor that track started over.
+      // Nor the track before it started over: the pieces differ, so the match above means
+      // something.
       const double previous = BestCorrelation(played, stretches[k].begin, tracks[k - 1],
                                               FirstSound(tracks[k - 1]) + kMaxLag, length, kMaxLag);
       EXPECT_LT(previous, 0.5);
