@@ -151,10 +151,17 @@ TEST_F(Views, ArrowsTurnTheFixedViewOnItsSpot) {
   };
   for (const Case& c : {Case{"Right", -1}, Case{"Left", +1}}) {
     SCOPED_TRACE(c.key);
-    EXPECT_TRUE(HoldUntil(c.key, [&] {
-      return std::abs(EstimateShift(before, testxvfb::Grab(window), band, true, 300)) >= 40;
-    })) << "the view did not turn";
-    const testxvfb::Image after = Still(window);
+    // Short presses, each measured once the picture is still, so that however fast the
+    // program runs beside this test the turn stays within what the match searches.
+    testxvfb::Image after;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          HoldFor(c.key, 50);
+          after = Still(window);
+          return std::abs(EstimateShift(before, after, band, true, 400)) >= 40;
+        },
+        kReactMs))
+        << "the view did not turn";
     Keep(before, std::string(c.key) + "-before");
     Keep(after, std::string(c.key) + "-after");
     const int shift = EstimateShift(before, after, band, true, 400);
@@ -202,14 +209,18 @@ TEST_F(Views, ArrowsMoveTheBirdsEyeViewOverTheLayout) {
                         Case{"Left", true, +1}}) {
     SCOPED_TRACE(c.key);
     int shift = 0;
-    EXPECT_TRUE(HoldUntil(c.key, [&] {
-      shift = EstimateShift(before, testxvfb::Grab(window), middle, c.horizontal, 200);
-      return std::abs(shift) >= 30;
-    })) << "the view did not move";
-    const testxvfb::Image after = Settled(window);
+    testxvfb::Image after;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          HoldFor(c.key, 50);
+          after = Settled(window);
+          shift = EstimateShift(before, after, middle, c.horizontal, 200);
+          return std::abs(shift) >= 30;
+        },
+        kReactMs))
+        << "the view did not move";
     Keep(before, std::string(c.key) + "-before");
     Keep(after, std::string(c.key) + "-after");
-    shift = EstimateShift(before, after, middle, c.horizontal, 200);
     EXPECT_GT(shift * c.sign, 0) << "the ground moved by " << shift << " pixels";
     // Across the move the ground stays put; the trains running meanwhile may pull the match
     // of a picture by a few pixels.
