@@ -131,6 +131,32 @@ testxvfb::Image Still(unsigned long window, int gapMs = 300) {
   return last;
 }
 
+// Moves the view by short presses of `key` until the picture has moved at least `enough`
+// pixels along the axis. Each press is measured against the picture before it, once the
+// picture is still again (`still` gives it), so however fast the program runs beside this
+// test a step stays small against what the match searches and against any repeating pattern
+// (a row of like cars, sleepers). Returns the steps measured, leaving out presses that fell
+// between two frames.
+std::vector<int> MoveBySteps(const std::string& key, testxvfb::Image& picture,
+                             const std::function<testxvfb::Image()>& still, Rect band,
+                             bool horizontal, int enough) {
+  std::vector<int> steps;
+  int total = 0;
+  WaitUntil(
+      [&] {
+        HoldFor(key, 50);
+        const testxvfb::Image now = still();
+        const int step = EstimateShift(picture, now, band, horizontal, 200);
+        // A shift of one half-resolution pixel is within what moving trains can pull.
+        if (std::abs(step) > 2) steps.push_back(step);
+        total += step;
+        picture = now;
+        return std::abs(total) >= enough;
+      },
+      kReactMs);
+  return steps;
+}
+
 TEST_F(Views, ArrowsTurnTheFixedViewOnItsSpot) {
   Program& p = Launch();
   const unsigned long window = WaitForFrames(p);
@@ -140,8 +166,8 @@ TEST_F(Views, ArrowsTurnTheFixedViewOnItsSpot) {
   ASSERT_TRUE(HoldUntil(
       "x", [&] { return Unchanged(window); }, kSlowMs));
   ASSERT_TRUE(HoldUntil("F1", [&] { return LooksLevel(testxvfb::Grab(window)); }));
-  testxvfb::Image before = Still(window);
-  ASSERT_TRUE(LooksLevel(before));
+  testxvfb::Image picture = Still(window);
+  ASSERT_TRUE(LooksLevel(picture));
 
   // A turn on the spot moves near and far alike, sideways; the horizon stays where it is.
   const Rect band{0, 200, 1024, 700};
@@ -151,23 +177,12 @@ TEST_F(Views, ArrowsTurnTheFixedViewOnItsSpot) {
   };
   for (const Case& c : {Case{"Right", -1}, Case{"Left", +1}}) {
     SCOPED_TRACE(c.key);
-    // Short presses, each measured once the picture is still, so that however fast the
-    // program runs beside this test the turn stays within what the match searches.
-    testxvfb::Image after;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          HoldFor(c.key, 50);
-          after = Still(window);
-          return std::abs(EstimateShift(before, after, band, true, 400)) >= 40;
-        },
-        kReactMs))
-        << "the view did not turn";
-    Keep(before, std::string(c.key) + "-before");
-    Keep(after, std::string(c.key) + "-after");
-    const int shift = EstimateShift(before, after, band, true, 400);
-    EXPECT_GT(shift * c.sign, 0) << "content moved by " << shift << " pixels";
-    EXPECT_TRUE(LooksLevel(after)) << "a turn keeps the view level";
-    before = after;
+    const std::vector<int> steps = MoveBySteps(
+        c.key, picture, [&] { return Still(window); }, band, true, 40);
+    ASSERT_FALSE(steps.empty()) << "the view did not turn";
+    for (int step : steps) EXPECT_GT(step * c.sign, 0) << "content moved by " << step;
+    Keep(picture, std::string(c.key) + "-after");
+    EXPECT_TRUE(LooksLevel(picture)) << "a turn keeps the view level";
   }
   EXPECT_EQ(EndWithEscape(p), 0);
 }
@@ -195,7 +210,7 @@ TEST_F(Views, ArrowsMoveTheBirdsEyeViewOverTheLayout) {
   const unsigned long window = WaitForFrames(p);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(LooksDown(GrabWhen(window, LooksDown)));
-  testxvfb::Image before = Settled(window);
+  testxvfb::Image picture = Settled(window);
 
   // The top of the picture points along +z and its right side along +x: moving the view one
   // way moves the ground the other way across the screen, and not across it.
@@ -208,24 +223,15 @@ TEST_F(Views, ArrowsMoveTheBirdsEyeViewOverTheLayout) {
   for (const Case& c : {Case{"Up", false, +1}, Case{"Right", true, -1}, Case{"Down", false, -1},
                         Case{"Left", true, +1}}) {
     SCOPED_TRACE(c.key);
-    int shift = 0;
-    testxvfb::Image after;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          HoldFor(c.key, 50);
-          after = Settled(window);
-          shift = EstimateShift(before, after, middle, c.horizontal, 200);
-          return std::abs(shift) >= 30;
-        },
-        kReactMs))
-        << "the view did not move";
-    Keep(before, std::string(c.key) + "-before");
-    Keep(after, std::string(c.key) + "-after");
-    EXPECT_GT(shift * c.sign, 0) << "the ground moved by " << shift << " pixels";
+    const testxvfb::Image before = picture;
+    const std::vector<int> steps = MoveBySteps(
+        c.key, picture, [&] { return Settled(window); }, middle, c.horizontal, 30);
+    ASSERT_FALSE(steps.empty()) << "the view did not move";
+    for (int step : steps) EXPECT_GT(step * c.sign, 0) << "the ground moved by " << step;
+    Keep(picture, std::string(c.key) + "-after");
     // Across the move the ground stays put; the trains running meanwhile may pull the match
     // of a picture by a few pixels.
-    EXPECT_LE(std::abs(EstimateShift(before, after, middle, !c.horizontal, 200)), 8);
-    before = after;
+    EXPECT_LE(std::abs(EstimateShift(before, picture, middle, !c.horizontal, 200)), 8);
   }
   EXPECT_EQ(EndWithEscape(p), 0);
 }

@@ -48,6 +48,13 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+// Presses a key for about `ms`. Nothing can end the test between press and release.
+inline void HoldFor(const std::string& key, int ms) {
+  KeyDown(key);
+  SleepMs(ms);
+  KeyUp(key);
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -131,14 +138,6 @@ class ProgramTest : public ::testing::Test {
     held_.pop_back();
     return ok;
   }
-  void HoldFor(const std::string& key, int ms) {
-    held_.push_back(key);
-    KeyDown(key);
-    SleepMs(ms);
-    KeyUp(key);
-    held_.pop_back();
-  }
-
   // Holds Escape until the program ends; its exit code (kStillRunning when it does not end).
   int EndWithEscape(Program& p) {
     int code = kStillRunning;
