@@ -35,12 +35,13 @@ double Motion(unsigned long window, int gapMs = 100, int pairs = 5) {
   return sum / seconds;
 }
 
-// True when nothing outside the crossing changes over `ms`.
+// True when nothing outside the crossing changes over `ms`, not even by one level: drawing is
+// exact, so even a train creeping at 0.1 a frame changes the edges of its cars.
 bool StandsStill(unsigned long window, int ms) {
   const testxvfb::Image a = testxvfb::Grab(window);
   SleepMs(ms);
   const testxvfb::Image b = testxvfb::Grab(window);
-  return ChangedPixels(a, b, kScene, kChangeFloor, kCrossing) == 0;
+  return ChangedPixels(a, b, kScene, 0, kCrossing) == 0;
 }
 
 TEST_F(TrainSpeed, FasterAndSlowerKeysChangeHowFastTheTrainsMoveOnScreen) {
@@ -59,12 +60,12 @@ TEST_F(TrainSpeed, FasterAndSlowerKeysChangeHowFastTheTrainsMoveOnScreen) {
       "z", [&] { return (faster = Motion(window)) > 1.4 * atStart; }, kSlowMs))
       << "at the start " << atStart << ", with Z held " << faster;
 
-  // X held: down to a standstill, one step every sixth frame. At a low frame rate the last
-  // step above 0 (0.1 a frame) may not yet show in 300 ms, so X stays down a while longer:
-  // further steps leave the speed at 0.
+  // X held: down to a standstill, one step every sixth frame. Should the last step above 0
+  // (0.1 a frame) not have shown yet on a slow machine, X stays down a while longer: further
+  // steps leave the speed at 0.
   held_.push_back("x");
   KeyDown("x");
-  EXPECT_TRUE(WaitUntil([&] { return StandsStill(window, 300); }, kSlowMs))
+  EXPECT_TRUE(WaitUntil([&] { return StandsStill(window, 1000); }, kSlowMs))
       << "the trains never stopped";
   SleepMs(2000);
   KeyUp("x");

@@ -135,8 +135,7 @@ testxvfb::Image Still(unsigned long window, int gapMs = 300) {
 // pixels along the axis. Each press is measured against the picture before it, once the
 // picture is still again (`still` gives it), so however fast the program runs beside this
 // test a step stays small against what the match searches and against any repeating pattern
-// (a row of like cars, sleepers). Returns the steps measured, leaving out presses that fell
-// between two frames.
+// (a row of like cars, sleepers). Returns the steps measured.
 std::vector<int> MoveBySteps(const std::string& key, testxvfb::Image& picture,
                              const std::function<testxvfb::Image()>& still, Rect band,
                              bool horizontal, int enough) {
@@ -146,10 +145,14 @@ std::vector<int> MoveBySteps(const std::string& key, testxvfb::Image& picture,
       [&] {
         HoldFor(key, 50);
         const testxvfb::Image now = still();
-        const int step = EstimateShift(picture, now, band, horizontal, 200);
-        // A shift of one half-resolution pixel is within what moving trains can pull.
-        if (std::abs(step) > 2) steps.push_back(step);
-        total += step;
+        const int step = EstimateShift(picture, now, band, horizontal, 300);
+        // A shift of one half-resolution pixel is within what moving trains can pull; one of
+        // more than 120 means this test was held up while the key was down, and the match of
+        // so large a step is not to be trusted. Neither counts.
+        if (std::abs(step) > 2 && std::abs(step) <= 120) {
+          steps.push_back(step);
+          total += step;
+        }
         picture = now;
         return std::abs(total) >= enough;
       },
