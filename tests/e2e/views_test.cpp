@@ -133,30 +133,34 @@ testxvfb::Image Still(unsigned long window, int gapMs = 300) {
 
 // Moves the view by short presses of `key` until the picture has moved at least `enough`
 // pixels along the axis. Each press is measured against the picture before it, once the
-// picture is still again (`still` gives it), so however fast the program runs beside this
-// test a step stays small against what the match searches and against any repeating pattern
-// (a row of like cars, sleepers). Returns the steps measured.
+// picture is still again (`still` gives it), so that a step stays small against what the
+// match searches and against any repeating pattern (a row of like cars, sleepers). The
+// program reads the key once a frame, so a press shorter than a frame may go unseen and a
+// long one turns far: the presses lengthen while they change nothing and shorten when a step
+// comes out too large to trust. Returns the steps measured.
 std::vector<int> MoveBySteps(const std::string& key, testxvfb::Image& picture,
                              const std::function<testxvfb::Image()>& still, Rect band,
                              bool horizontal, int enough) {
   std::vector<int> steps;
-  int total = 0;
+  int total = 0, pressMs = 40;
   WaitUntil(
       [&] {
-        HoldFor(key, 50);
+        HoldFor(key, pressMs);
         const testxvfb::Image now = still();
         const int step = EstimateShift(picture, now, band, horizontal, 300);
-        // A shift of one half-resolution pixel is within what moving trains can pull; one of
-        // more than 120 means this test was held up while the key was down, and the match of
-        // so large a step is not to be trusted. Neither counts.
-        if (std::abs(step) > 2 && std::abs(step) <= 120) {
+        picture = now;
+        // A shift of one half-resolution pixel is within what moving trains can pull.
+        if (std::abs(step) <= 2) {
+          pressMs = std::min(pressMs * 2, 1000);
+        } else if (std::abs(step) > 120) {
+          pressMs = std::max(pressMs / 2, 10);
+        } else {
           steps.push_back(step);
           total += step;
         }
-        picture = now;
         return std::abs(total) >= enough;
       },
-      kReactMs);
+      kSlowMs);
   return steps;
 }
 
