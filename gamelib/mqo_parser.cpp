@@ -13,6 +13,7 @@
 
 #include "internal.h"
 #include "mesh_builder.h"
+#include "text_numbers.h"
 
 namespace gamelib {
 namespace {
@@ -93,26 +94,6 @@ struct Lexer {
     return copy.Next();
   }
 };
-
-bool ToFloat(std::string_view text, float& out) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  float value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return false;
-  }
-  out = value;
-  return true;
-}
-
-bool ToInt(std::string_view text, int64_t& out) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  out = value;
-  return true;
-}
 
 bool LooksNumeric(std::string_view text) {
   if (text.empty()) return false;
