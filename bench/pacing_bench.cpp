@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "gamelib.h"
 #include "pacing.h"
 #include "xvfb.h"
@@ -36,10 +37,8 @@ struct Watch {
 };
 Watch watch;
 
-// operator new calls from the end of the first frame to the last one: the program allocates
-// nothing in its frames (the library's own C allocations are not seen here).
-bool countingNews = false;
-long newsInFrames = 0;
+// operator new calls are counted from the end of the first frame to the last one: the program
+// allocates nothing in its frames (the library's own C allocations are not seen here).
 
 }  // namespace
 
@@ -60,7 +59,7 @@ int32_t __wrap__Z11ReadClockMsi(int32_t reserved) {
 int32_t __wrap__Z18PumpWindowMessagesv() {
   const int32_t result = __real__Z18PumpWindowMessagesv();
   if (watch.pumps++ > 0) {
-    countingNews = watch.pumps <= watch.closeAfterPumps;
+    testalloc::Count(watch.pumps <= watch.closeAfterPumps);
     watch.frameEndsMs.push_back(watch.lastClockMs);
     watch.frameEndsS.push_back(
         std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count());
@@ -68,16 +67,6 @@ int32_t __wrap__Z18PumpWindowMessagesv() {
   return watch.pumps > watch.closeAfterPumps ? -1 : result;
 }
 }
-
-// ---- Allocations -----------------------------------------------------------------------------
-
-void* operator new(std::size_t size) {
-  if (countingNews) ++newsInFrames;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -139,7 +128,7 @@ void Report(const char* name, const std::vector<double>& work) {
 
 void ResetWatch(int closeAfterPumps) {
   watch = Watch{};
-  countingNews = false;
+  testalloc::Count(false);
   watch.closeAfterPumps = closeAfterPumps;
   watch.sleeps.reserve(100000);
   watch.frameEndsMs.reserve(100000);
@@ -232,11 +221,11 @@ int main(int argc, char** argv) {
 
   // The whole program: start-up, `frames` frames of the bird's-eye view, then the window closes.
   ResetWatch(frames);
-  newsInFrames = 0;
+  const long newsBefore = testalloc::Allocations();
   char commandLine[] = "";
   const int32_t result = RunRailway(nullptr, nullptr, commandLine, 1);
   Report("RunRailway on Xvfb (bird's-eye)", {});
   std::printf("RunRailway result %d, operator new calls during its frames: %ld\n", result,
-              newsInFrames);
+              testalloc::Allocations() - newsBefore);
   return 0;
 }

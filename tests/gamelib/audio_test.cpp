@@ -8,7 +8,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 
 #include "audio_decode.h"
 #include "gamelib.h"
+#include "allocation_counter.h"
 #include "internal.h"
 #include "test_paths.h"
 
@@ -29,25 +29,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- allocation counting on the test's own thread (new/delete and SDL's allocator) ---------
-
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
+// ---- SDL's allocator, counted with the test thread's C++ allocations -----------------------
 
 SDL_malloc_func gMalloc;
 SDL_calloc_func gCalloc;
 SDL_realloc_func gRealloc;
 SDL_free_func gFree;
 void* CountingMalloc(size_t n) {
-  if (tCounting) ++tAllocations;
+  testalloc::Note();
   return gMalloc(n);
 }
 void* CountingCalloc(size_t n, size_t size) {
-  if (tCounting) ++tAllocations;
+  testalloc::Note();
   return gCalloc(n, size);
 }
 void* CountingRealloc(void* p, size_t n) {
-  if (tCounting) ++tAllocations;
+  testalloc::Note();
   return gRealloc(p, n);
 }
 void CountingFree(void* p) { gFree(p); }
@@ -58,15 +55,6 @@ const bool gHooked = [] {
 }();
 
 }  // namespace
-
-// Out of line: GCC otherwise pairs the inlined malloc with the free below and warns.
-__attribute__((noinline)) void* operator new(std::size_t n) {
-  if (tCounting) ++tAllocations;
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -524,21 +512,21 @@ TEST_F(AudioTest, PerFrameCallsAllocateNothing) {
   ASSERT_GE(tone, 0);
   ASSERT_TRUE(gHooked);
   ASSERT_EQ(StartSound(tone, 3, 1), 0);
-  tAllocations = 0;
-  tCounting = true;
+  const long before = testalloc::Allocations();
+  testalloc::Count(true);
   int32_t sum = 0;
   for (int i = 0; i < 1000; ++i) {
     sum += IsSoundPlaying(tone) + IsMusicPlaying() + HaltMusic() + IsSoundPlaying(-1);
   }
-  tCounting = false;
+  testalloc::Count(false);
   EXPECT_EQ(sum, 0);  // 1 + 0 + 0 - 1 each time
-  EXPECT_EQ(tAllocations, 0);
+  EXPECT_EQ(testalloc::Allocations() - before, 0);
   // Sanity of the counter itself.
-  tCounting = true;
+  testalloc::Count(true);
   void* p = SDL_malloc(16);
-  tCounting = false;
+  testalloc::Count(false);
   SDL_free(p);
-  EXPECT_EQ(tAllocations, 1);
+  EXPECT_EQ(testalloc::Allocations() - before, 1);
 }
 
 // No device to open: the dummy driver takes over and sounds keep their timing, silently.

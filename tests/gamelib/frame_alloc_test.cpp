@@ -1,52 +1,14 @@
 // Once warmed up, a frame (clear, models, text, present, messages) makes no C++ allocation in
-// the library: the counting operator new below sees every one the library's code makes.
+// the library: the counting operator new sees every one the library's code makes.
 #include <gtest/gtest.h>
 
-// GCC pairs the inlined replacement operators below with malloc/free and warns; they match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "allocation_counter.h"
 #include "gamelib.h"
 #include "library_on_xvfb.h"
 #include "model_data.h"
 #include "render_camera.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Every plain form is replaced, nothrow and array ones included, so that no allocation of the
-// sanitizer's own operator new is ever handed to the free() below.
-namespace {
-void* Allocate(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
-  return std::malloc(size ? size : 1);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -89,11 +51,11 @@ TEST_F(FrameAllocationTest, AWarmFrameAllocatesNothing) {
     PumpWindowMessages();
   };
   frame(0);  // warm-up: GPU copies and the text's texture are made here
-  g_allocations = 0;
-  g_counting = true;
+  const long before = testalloc::Allocations();
+  testalloc::Count(true);
   for (int i = 1; i <= 5; ++i) frame(i);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  testalloc::Count(false);
+  EXPECT_EQ(testalloc::Allocations() - before, 0);
   EXPECT_EQ(gamelib::ReadDrawCounts().drawn, 24u);
 }
 

@@ -3,7 +3,6 @@
 // checks their road from the outside: loop geometry, lap times, order, spacing and the crossing.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "cameras.h"
+#include "allocation_counter.h"
 #include "crossing.h"
 #include "gamelib.h"
 #include "internal.h"
@@ -21,22 +21,6 @@
 #include "track_following.h"
 #include "trains.h"
 
-// Counts the program thread's allocations while `gCounting` is set (the audio thread is not
-// ours to count).
-namespace {
-thread_local bool gCounting = false;
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// GCC takes the frees below, once inlined, for frees of memory from the built-in operator new.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -248,15 +232,17 @@ TEST_F(TrainsRun, TwentyThousandFrames) {
     if (arrival && phase < 2) ++expectedStarts;
     if (arrival && phase == 2) ++arrivalsWhileRinging;
 
-    const long allocationsBefore = gAllocations;
-    gCounting = true;
+    // The program thread's allocations only: the audio thread is not ours to count.
+    const long allocationsBefore = testalloc::Allocations();
+    testalloc::Count(true);
     for (int t = 0; t < TrainCount; ++t)
       AdvanceTrain(trains[t], layout.data(), sounds, mode, *crossing);
     const bool started = crossing->Active && crossing->StepCount == 0 && frame > 0;
     StepAndDrawCrossing(*crossing);
-    gCounting = false;
-    if (gAllocations != allocationsBefore && !started) ++framesWithAllocation;
-    if (started) allocationsInStartFrames += gAllocations - allocationsBefore;
+    testalloc::Count(false);
+    const long allocations = testalloc::Allocations() - allocationsBefore;
+    if (allocations != 0 && !started) ++framesWithAllocation;
+    if (started) allocationsInStartFrames += allocations;
 
     ASSERT_EQ(started, arrival && phase < 2) << "frame " << frame;
     if (started) {
