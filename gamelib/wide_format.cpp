@@ -48,7 +48,7 @@ int ParseNumber(const char16_t*& p) {
   return n < kMaxWidth ? n : kMaxWidth;
 }
 
-// An integer as sign, prefix and digits, padded to the width the spec asks for.
+// An integer as sign, prefix and digits, padded to the width the conversion asks for.
 void PutInteger(Writer& w, const Spec& spec, uint64_t magnitude, char16_t sign, unsigned base,
                 bool upper) {
   char16_t digits[24];
