@@ -4,11 +4,10 @@
 
 #include <cmath>
 
+#include "angles.h"
 #include "run.h"
 
 namespace {
-
-constexpr float Pi = 3.1415927f;
 
 // Bits of ReadPadBits(PadKeyboardAndFirstJoypad).
 constexpr int32_t DownBit = 0x1;
@@ -34,8 +33,6 @@ constexpr float MaxPosZ = 1200.0f;
 
 constexpr Vec3 FixedViewSpot{0.0f, 17.0f, -15.0f};
 constexpr Vec3 CrossingViewSpot{400.0f, 10.0f, 370.0f};
-
-float Radians(float degrees) { return degrees * Pi / 180.0f; }
 
 // Read anew for every test, as each control sees the state at its own moment.
 bool PadBitDown(int32_t bit) { return (ReadPadBits(PadKeyboardAndFirstJoypad) & bit) != 0; }

@@ -2,14 +2,13 @@
 // entering a state sets heading and curve angle, turns the model and may start the crossing.
 #include "direction_states.h"
 
+#include "angles.h"
 #include "cameras.h"
 #include "crossing.h"
 #include "run.h"
 #include "trains.h"
 
 namespace {
-
-constexpr float kPi = 3.1415927f;  // pi as the 32-bit float the angles are worked out with
 
 // One list of a row: the states in which a car arrives at the piece travelling the way in which
 // `to` is entered. Unused entries hold -1.
@@ -90,6 +89,6 @@ void EnterDirectionState(TrainCar& car, TrackSlot slot, const SoundSet& sounds, 
   if ((car.State == RunPlusX || car.State == RunMinusX) && slot.Kind == CrossingX)
     TriggerCrossing(sounds, cameraMode, crossing);
   Vec3 rotation = GetModelRotation(car.Model);
-  rotation.y = -car.Heading * kPi / 180.0f;
+  rotation.y = -Radians(car.Heading);
   SetModelRotation(car.Model, rotation);
 }

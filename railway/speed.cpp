@@ -2,6 +2,7 @@
 // 32-bit float 0.1 between 0 and 3; the key polls act in the first frame and every sixth after.
 #include "speed.h"
 
+#include "angles.h"
 #include "cameras.h"
 #include "gamelib.h"
 #include "run.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr float SpeedStep = 0.1f;
 constexpr float TopSpeed = 3.0f;
-constexpr float Pi = 3.1415927f;
 constexpr int32_t KeyPollPeriod = 6;  // frames
 constexpr int32_t FasterBit = 0x20;   // Z, joypad button 2
 constexpr int32_t SlowerBit = 0x40;   // X, joypad button 3

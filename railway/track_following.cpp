@@ -4,16 +4,14 @@
 
 #include <cmath>
 
+#include "angles.h"
 #include "direction_states.h"
 #include "trains.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;       // pi as the 32-bit float every angle is turned with
 constexpr float kCurveRadius = 200.0f;  // every curve piece is a circle of this radius
 constexpr float kProbeReach = 10.0f;    // the search segment's reach above and below the car
-
-float Radians(float degrees) { return degrees * kPi / 180.0f; }
 
 // The first filled slot whose piece the car's vertical segment meets, or -1. Nothing moves the
 // car during the search, so its position is read once, and only if some slot is filled.
@@ -110,7 +108,7 @@ void MoveOnCurve(TrainCar& car, TrackSlot piece) {
     default: break;  // a straight state: turned and placed at its stored angle, not advanced
   }
   Vec3 rotation = GetModelRotation(car.Model);
-  rotation.y = -car.Heading * kPi / 180.0f;
+  rotation.y = -Radians(car.Heading);
   SetModelRotation(car.Model, rotation);
   // Only the height comes from the piece's model; the circle's centre is the slot's position.
   const Vec3 q = GetModelPosition(piece.Model);
