@@ -1,7 +1,8 @@
 // Frame rate of the paced loop with the real clock and sleep: PaceFrame under a simulated work
 // load, the library's window with clear, text and present, then the program's own loop
-// (RunRailway with the generated scene, drawn by the real library on a private Xvfb). Reports frames per second, the longest sleep and the frames that
-// ended after their due time. Usage: pacing_bench [frames, default 600] [--no-window]
+// (RunRailway with the generated scene, drawn by the real library on a private Xvfb). Reports
+// frames per second, the longest sleep and the frames that ended after their due time. Usage:
+// pacing_bench [frames, default 600] [--no-window]
 //
 // The clock, the sleep and the window-message pass are watched through the linker (--wrap, see
 // CMakeLists.txt): the program under measurement is the unchanged one.
@@ -111,12 +112,14 @@ void Report(const char* name, const std::vector<double>& work) {
   int32_t worstLate = 0;
   int byOne = 0;
   const int late = LateFrames(watch.frameEndsMs, &worstLate, &byOne);
-  double longestFrame = 0;
-  for (size_t i = 1; i < t.size(); ++i) longestFrame = std::max(longestFrame, t[i] - t[i - 1]);
+  std::vector<double> frames;
+  for (size_t i = 1; i < t.size(); ++i) frames.push_back(t[i] - t[i - 1]);
+  std::sort(frames.begin(), frames.end());
   std::printf(
       "%-38s frames %4zu  fps %5.2f  longest sleep %2u ms  late %3d (by 1 ms %3d, worst"
-      " +%d ms)  longest frame %5.1f ms",
-      name, t.size(), fps, longest, late, byOne, worstLate, longestFrame * 1000);
+      " +%d ms)  frame median %4.1f, 90th %5.1f, longest %5.1f ms",
+      name, t.size(), fps, longest, late, byOne, worstLate, frames[frames.size() / 2] * 1000,
+      frames[frames.size() * 9 / 10] * 1000, frames.back() * 1000);
   if (!work.empty()) {
     double sum = 0, most = 0;
     for (double w : work) sum += w, most = std::max(most, w);

@@ -1,5 +1,5 @@
 // Drawing cost on the machine at hand (Mesa's llvmpipe under a private Xvfb): an empty
-// 1024x768 multisampled frame, the full scene of 78 models from the bird's-eye camera, and the
+// 1024x768 frame, the full scene of 78 models from the bird's-eye camera, a fixed view and the
 // split view's two halves, each as a whole frame from ClearFrame to PresentFrame.
 // Counters per frame: models drawn and culled, draw calls, and the samples per pixel used.
 // Uses the generated models in build/run/model (built with the program's data).
@@ -157,10 +157,11 @@ int main(int argc, char** argv) {
   }
   std::filesystem::current_path(RAILWAY_RUN_DIR);
   SetWindowCaption(u"ソラヴェル");
-  // The program asks for 8 (lowered to what the driver offers); RENDER_BENCH_SAMPLES=0 measures
-  // the same frames without multisampling, for comparison.
+  // The program asks for 8, lowered to what the driver offers (none on a CPU rasteriser);
+  // RENDER_BENCH_SAMPLES=4 measures the same frames multisampled, even on a CPU rasteriser.
   const char* samples = std::getenv("RENDER_BENCH_SAMPLES");
   SetMultiSampling(samples ? std::atoi(samples) : 8, 16);
+  if (samples) gamelib::AllowSamplesInSoftware(true);
   ChooseScreenMode(1024, 768, 32, 60);
   if (StartLibrary() != 0) {
     std::fprintf(stderr, "render_bench: the library did not start\n");

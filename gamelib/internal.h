@@ -14,12 +14,14 @@ union SDL_Event;
 
 namespace gamelib {
 
+struct ModelData;
+
 // ---- platform.cpp: text conversion and formatting --------------------------------------
 
-std::string Utf16ToUtf8(const char16_t* text);          // nullptr gives ""
+std::string Utf16ToUtf8(const char16_t* text);  // nullptr gives ""
 std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view text);     // invalid bytes become U+FFFD
-std::string ShiftJisToUtf8(std::string_view text);     // invalid bytes become U+FFFD
+std::u16string Utf8ToUtf16(std::string_view text);  // invalid bytes become U+FFFD
+std::string ShiftJisToUtf8(std::string_view text);  // invalid bytes become U+FFFD
 // wsprintfW's formatter: writes at most `capacity` characters including the terminator and
 // returns the count written without it. capacity 0 writes nothing.
 int32_t FormatWide(char16_t* out, std::size_t capacity, const char16_t* format, va_list args);
@@ -60,5 +62,8 @@ void ModelsReset();  // frees every model handle (EndLibrary), GPU copies includ
 bool RenderStart(int32_t width, int32_t height, int32_t samples);  // with a current GL context
 void RenderStop();
 void TextStop();
+// render_model.cpp: makes a loaded model's GPU copy at once while the renderer runs, so the
+// frames that draw it build nothing (otherwise its first draw does). May throw bad_alloc.
+void PrepareModelDrawing(const ModelData& data);
 
 }  // namespace gamelib

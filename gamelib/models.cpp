@@ -120,6 +120,7 @@ int32_t LoadModel(const char16_t* path) {
       std::fprintf(stderr, "gamelib: cannot load model %s: %s\n", file.c_str(), error.c_str());
       return -1;
     }
+    gamelib::PrepareModelDrawing(*data);
     return gamelib::AddModel(std::move(data));
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "gamelib: out of memory loading a model\n");

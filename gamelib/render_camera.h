@@ -74,7 +74,13 @@ struct DrawCounts {
   uint64_t drawCalls = 0;
 };
 DrawCounts ReadDrawCounts();
-// Samples per pixel of the frame target (0: not multisampled); 0 before the start.
+// Samples per pixel of the frame target (0: not multisampled, drawn straight into the window
+// when it has depth); 0 before the start.
 int32_t FrameSamples();
+// Whether a GL_RENDERER string names one of Mesa's CPU rasterisers, which get no samples.
+bool IsSoftwareRasteriser(const char* renderer);
+// Lets the next StartLibrary multisample on a CPU rasteriser too, so tests and benchmarks on a
+// machine without a GPU can reach the multisampled path.
+void AllowSamplesInSoftware(bool allow);
 
 }  // namespace gamelib

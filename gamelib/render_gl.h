@@ -25,6 +25,11 @@ struct DrawArea {
 };
 const DrawArea& CurrentDrawArea();
 
+// render_model.cpp: the model programs, made and deleted with the renderer; false (after
+// logging) when a program does not build.
+bool StartModelDrawing();
+void StopModelDrawing();
+
 // Builds a program from GLSL 3.30 sources; 0 (after logging to stderr) when it fails.
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource);
 

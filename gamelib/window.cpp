@@ -182,18 +182,22 @@ int32_t StartLibrary() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // The scene is drawn into a multisampled framebuffer object and resolved into the window, so
-  // the window itself needs neither samples nor depth.
+  // A multisampled scene is drawn into a framebuffer object and resolved into the window, so
+  // the window needs no samples; its depth buffer serves a scene drawn without samples.
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-
-  g_window =
-      SDL_CreateWindow(g_settings.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       g_settings.width, g_settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  // A display without a visual that has depth still gets a window; the renderer then draws
+  // into a framebuffer object of its own.
+  for (const int depth : {24, 0}) {
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+    g_window =
+        SDL_CreateWindow(g_settings.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         g_settings.width, g_settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (g_window) break;
+  }
   if (!g_window) {
     std::fprintf(stderr, "gamelib: cannot create the window: %s\n", SDL_GetError());
     TearDown(false);

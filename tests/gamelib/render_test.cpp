@@ -2,6 +2,7 @@
 // renderer on a private Xvfb checked by their pixels: where a model lands, its colour, depth,
 // the draw area and the split view's two halves.
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -314,11 +315,17 @@ gamelib::ModelInstance Instance(std::shared_ptr<gamelib::ModelData> data) {
   return inst;
 }
 
-class RenderTest : public testxvfb::LibraryOnXvfb {
+// Every picture twice: as this machine draws it by default (on a CPU rasteriser, straight into
+// the window without samples) and multisampled into a framebuffer object, a GPU's way.
+class RenderTest : public testxvfb::LibraryOnXvfb, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    gamelib::AllowSamplesInSoftware(GetParam());
     LibraryOnXvfb::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    if (GetParam()) {
+      ASSERT_GT(gamelib::FrameSamples(), 0) << "this driver offers no multisampling";
+    }
     SetClipDistances(0.1f, 3000);
     SetPerspectiveView(kQuarterTurn);
     ClearFrame();
@@ -328,6 +335,11 @@ class RenderTest : public testxvfb::LibraryOnXvfb {
   Image Show(Pixel probe) {
     return PresentAndGrab(
         [probe](const Image& i) { return !Near(i.At(int(probe.x), int(probe.y)), 0, 0, 130, 0); });
+  }
+
+  void TearDown() override {
+    LibraryOnXvfb::TearDown();
+    gamelib::AllowSamplesInSoftware(false);
   }
 
   static Pixel Where(Vec3 p) {
@@ -341,7 +353,7 @@ constexpr std::array<float, 3> kRed{1, 0, 0};
 constexpr std::array<float, 3> kGreen{0, 1, 0};
 constexpr std::array<float, 3> kYellow{1, 1, 0};
 
-TEST_F(RenderTest, ModelAtPlusXAppearsRightOfCentreLookingAlongPlusZ) {
+TEST_P(RenderTest, ModelAtPlusXAppearsRightOfCentreLookingAlongPlusZ) {
   ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
   const auto model =
       Instance(MakeQuad({.centre = {3, 0, 0}, .half = 1, .upright = true, .emissive = kRed}));
@@ -354,7 +366,7 @@ TEST_F(RenderTest, ModelAtPlusXAppearsRightOfCentreLookingAlongPlusZ) {
   EXPECT_TRUE(Near(img.At(512, 384), 0, 0, 130));
 }
 
-TEST_F(RenderTest, BirdsEyeSceneLandsWhereTheMathsSays) {
+TEST_P(RenderTest, BirdsEyeSceneLandsWhereTheMathsSays) {
   ASSERT_EQ(AimCamera({0, 1000, 50}, {0, 0, 100}), 0);
   const auto red = Instance(MakeQuad({.centre = {100, 0, 100}, .emissive = kRed}));
   const auto green = Instance(MakeQuad({.centre = {0, 0, 300}, .emissive = kGreen}));
@@ -371,7 +383,7 @@ TEST_F(RenderTest, BirdsEyeSceneLandsWhereTheMathsSays) {
   EXPECT_TRUE(Near(img.At(int(r.x) + 8, int(r.y)), 0, 0, 130));
 }
 
-TEST_F(RenderTest, DefaultLightAndMaterialColours) {
+TEST_P(RenderTest, DefaultLightAndMaterialColours) {
   ASSERT_EQ(AimCamera({0, 100, -60}, {0, 0, 0}), 0);
   const std::array<float, 4> diffuse{0.8f, 0.4f, 0.2f, 1.0f};
   const std::array<float, 3> ambient{0.25f, 0.25f, 0.25f};
@@ -400,7 +412,7 @@ TEST_F(RenderTest, DefaultLightAndMaterialColours) {
 
 // Vertex colours tint the material where the material asks for them; a mesh whose indices name
 // vertices it does not have is not drawn at all.
-TEST_F(RenderTest, VertexColoursAndBrokenIndices) {
+TEST_P(RenderTest, VertexColoursAndBrokenIndices) {
   ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
   auto coloured = MakeQuad({.centre = {-3, 0, 0},
                             .half = 1,
@@ -422,7 +434,7 @@ TEST_F(RenderTest, VertexColoursAndBrokenIndices) {
   EXPECT_TRUE(Near(img.At(int(b.x), int(b.y)), 0, 0, 130));
 }
 
-TEST_F(RenderTest, NearerModelHidesFartherWhateverTheOrder) {
+TEST_P(RenderTest, NearerModelHidesFartherWhateverTheOrder) {
   ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
   const auto nearRed =
       Instance(MakeQuad({.centre = {0, 0, 0}, .half = 2, .upright = true, .emissive = kRed}));
@@ -437,7 +449,7 @@ TEST_F(RenderTest, NearerModelHidesFartherWhateverTheOrder) {
 
 // A square covering the whole screen, drawn with a restricted draw area, changes exactly the
 // pixels of that rectangle: the right and bottom edges are excluded.
-TEST_F(RenderTest, RestrictDrawingConfinesTheModelToTheRectangle) {
+TEST_P(RenderTest, RestrictDrawingConfinesTheModelToTheRectangle) {
   ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
   const auto wall =
       Instance(MakeQuad({.centre = {0, 0, 0}, .half = 100, .upright = true, .emissive = kYellow}));
@@ -463,7 +475,7 @@ TEST_F(RenderTest, RestrictDrawingConfinesTheModelToTheRectangle) {
 }
 
 // The split view: each half shows the middle band of its camera's full-screen picture.
-TEST_F(RenderTest, SplitHalvesShowTheirBandOfTheFullPicture) {
+TEST_P(RenderTest, SplitHalvesShowTheirBandOfTheFullPicture) {
   const auto red = Instance(MakeQuad({.centre = {100, 0, 100}, .emissive = kRed}));
   const auto green = Instance(MakeQuad({.centre = {-100, 0, 300}, .emissive = kGreen}));
   // A square that the upper camera sees low in its full picture, outside the middle band.
@@ -501,7 +513,7 @@ TEST_F(RenderTest, SplitHalvesShowTheirBandOfTheFullPicture) {
   EXPECT_TRUE(Near(img.At(512, 384 + 100), 0, 0, 130));
 }
 
-TEST_F(RenderTest, ModelsOutsideTheViewAreCulledAndBuffersAreMadeOnce) {
+TEST_P(RenderTest, ModelsOutsideTheViewAreCulledAndBuffersAreMadeOnce) {
   ASSERT_EQ(AimCamera({0, 1000, 50}, {0, 0, 100}), 0);
   auto data = MakeQuad({.centre = {0, 0, 100}, .emissive = kRed});
   const auto seen = Instance(data);
@@ -516,12 +528,12 @@ TEST_F(RenderTest, ModelsOutsideTheViewAreCulledAndBuffersAreMadeOnce) {
   const gamelib::DrawCounts after = gamelib::ReadDrawCounts();
   EXPECT_EQ(after.drawn - before.drawn, 2u);
   EXPECT_EQ(after.culled - before.culled, 1u);
-  EXPECT_EQ(after.drawCalls - before.drawCalls, 2u) << "one call per material range";
+  EXPECT_EQ(after.drawCalls - before.drawCalls, 2u) << "one call for the square's one material";
   EXPECT_EQ(offScreen.data->gpu, nullptr) << "a culled model costs no GPU copy";
 }
 
 // A mesh attached to a frame is drawn where the frame puts it (bind pose without animation).
-TEST_F(RenderTest, MeshFollowsItsFrame) {
+TEST_P(RenderTest, MeshFollowsItsFrame) {
   ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
   auto data = MakeQuad({.centre = {0, 0, 0}, .half = 1, .upright = true, .emissive = kGreen});
   gamelib::Frame root;
@@ -538,7 +550,7 @@ TEST_F(RenderTest, MeshFollowsItsFrame) {
 }
 
 // GPU copies die with the context: a model drawn in one run is drawn again after a restart.
-TEST_F(RenderTest, ModelSurvivesARestart) {
+TEST_P(RenderTest, ModelSurvivesARestart) {
   auto data = MakeQuad({.centre = {0, 0, 0}, .half = 1, .upright = true, .emissive = kRed});
   const auto inst = Instance(data);
   ASSERT_EQ(gamelib::DrawModelInstance(inst), 0);
@@ -559,7 +571,7 @@ TEST_F(RenderTest, ModelSurvivesARestart) {
 // A 1 x 8 texture, red above blue, on an upright square: the image's top row is at the top of
 // the square (texture coordinates have their origin at the top-left). A texture that cannot be
 // read leaves the square untextured, in its material colour.
-TEST_F(RenderTest, TexturesAreDecodedAndMissingOnesLeaveTheMaterialColour) {
+TEST_P(RenderTest, TexturesAreDecodedAndMissingOnesLeaveTheMaterialColour) {
   const std::string file = "render_test_texture_" + std::to_string(getpid()) + ".bmp";
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 8, 32, SDL_PIXELFORMAT_RGBA32);
   ASSERT_NE(s, nullptr);
@@ -605,5 +617,108 @@ TEST_F(RenderTest, TexturesAreDecodedAndMissingOnesLeaveTheMaterialColour) {
   EXPECT_GT(o[1], 200);
   EXPECT_LT(o[2], 10);
 }
+
+// A CPU rasteriser is given no samples unless a test asks for them; a GPU keeps what it offers.
+TEST_P(RenderTest, CpuRasteriserDrawsWithoutSamples) {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  ASSERT_NE(renderer, nullptr);
+  if (!GetParam() && gamelib::IsSoftwareRasteriser(renderer)) {
+    EXPECT_EQ(gamelib::FrameSamples(), 0) << renderer;
+  }
+}
+
+TEST(SoftwareRasteriser, KnownByTheRendererName) {
+  const struct {
+    const char* name;
+    bool software;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gamelib::IsSoftwareRasteriser(c.name), c.software) << c.name;
+  EXPECT_FALSE(gamelib::IsSoftwareRasteriser(nullptr));
+}
+
+// Forty squares in a grid, one mesh with a material each: more materials than one draw call
+// carries, so two calls, and every square in its own material's colour.
+TEST_P(RenderTest, ManyMaterialsShareFewCallsAndKeepTheirColours) {
+  ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
+  constexpr int kSquares = 40, kColumns = 8;
+  auto data = std::make_shared<gamelib::ModelData>();
+  gamelib::Mesh mesh;
+  auto colourOf = [](int i) {
+    return std::array<float, 3>{float(i * 6) / 255, float(255 - i * 6) / 255, float(i % 2)};
+  };
+  auto centreOf = [](int i) {
+    return Vec3{float(i % kColumns) - 3.5f, float(i / kColumns) - 2, 0};
+  };
+  for (int i = 0; i < kSquares; ++i) {
+    gamelib::Material m;
+    m.diffuse = {0, 0, 0, 1};
+    m.ambient = {0, 0, 0};
+    m.specular = {0, 0, 0};
+    m.emissive = colourOf(i);
+    data->materials.push_back(m);
+    const Vec3 c = centreOf(i);
+    const auto first = static_cast<uint32_t>(mesh.vertices.size());
+    for (Vec3 p : {Vec3{c.x - 0.4f, c.y - 0.4f, 0}, Vec3{c.x - 0.4f, c.y + 0.4f, 0},
+                   Vec3{c.x + 0.4f, c.y + 0.4f, 0}, Vec3{c.x + 0.4f, c.y - 0.4f, 0}}) {
+      gamelib::Vertex v;
+      v.position = {p.x, p.y, p.z};
+      v.normal = {0, 0, -1};
+      mesh.vertices.push_back(v);
+    }
+    const auto at = static_cast<uint32_t>(mesh.indices.size());
+    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(first + k);
+    mesh.ranges.push_back({i, at, 6});
+  }
+  data->meshes.push_back(mesh);
+  data->boundsMin = {-4, -2.5f, 0};
+  data->boundsMax = {4, 2.5f, 0};
+  const gamelib::DrawCounts before = gamelib::ReadDrawCounts();
+  ASSERT_EQ(gamelib::DrawModelInstance(Instance(data)), 0);
+  EXPECT_EQ(gamelib::ReadDrawCounts().drawCalls - before.drawCalls, 2u);
+  const Image img = Show(Where(centreOf(0)));
+  for (int i = 0; i < kSquares; ++i) {
+    const Pixel px = Where(centreOf(i));
+    const auto want = colourOf(i);
+    const auto got = img.At(int(px.x), int(px.y));
+    EXPECT_TRUE(Near(got, int(std::lround(want[0] * 255)), int(std::lround(want[1] * 255)),
+                     int(std::lround(want[2] * 255)), 3))
+        << "square " << i << ": " << got[0] << "," << got[1] << "," << got[2];
+  }
+}
+
+// A material with alpha below 1 blends over what lies behind it, drawn after it; one with alpha
+// 0 leaves it as it was; an opaque one covers it.
+TEST_P(RenderTest, TranslucentMaterialsBlendOverWhatIsBehind) {
+  ASSERT_EQ(PoseCamera({0, 0, -10}, 0, 0, 0), 0);
+  const auto red =
+      Instance(MakeQuad({.centre = {0, 0, 5}, .half = 8, .upright = true, .emissive = kRed}));
+  const std::array<float, 3> blue{0, 0, 1};
+  auto half = MakeQuad({.centre = {-3, 0, 0}, .half = 1, .upright = true, .emissive = blue});
+  half->materials[0].diffuse = {0, 0, 0, 0.5f};
+  auto none = MakeQuad({.centre = {0, 0, 0}, .half = 1, .upright = true, .emissive = blue});
+  none->materials[0].diffuse = {0, 0, 0, 0};
+  auto whole = MakeQuad({.centre = {3, 0, 0}, .half = 1, .upright = true, .emissive = blue});
+  ASSERT_EQ(gamelib::DrawModelInstance(red), 0);
+  for (const auto& d : {half, none, whole}) ASSERT_EQ(gamelib::DrawModelInstance(Instance(d)), 0);
+  const Pixel a = Where({-3, 0, 0}), b = Where({0, 0, 0}), c = Where({3, 0, 0});
+  const Image img = Show(a);
+  EXPECT_TRUE(Near(img.At(int(a.x), int(a.y)), 128, 0, 128, 3));
+  EXPECT_TRUE(Near(img.At(int(b.x), int(b.y)), 255, 0, 0));
+  EXPECT_TRUE(Near(img.At(int(c.x), int(c.y)), 0, 0, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RenderTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Multisampled" : "AsThisMachineDraws";
+                         });
 
 }  // namespace

@@ -48,6 +48,20 @@ bool Grey(const std::array<int, 3>& c) {
   return std::abs(c[0] - c[1]) < 25 && std::abs(c[1] - c[2]) < 25 && c[1] > 60;
 }
 
+// The 5 x 5 pixels around px are track, not ground: none green, and a good part of them the
+// bed's grey (rails, sleepers and joints between pieces take the rest, the centre pixel too).
+bool BedAround(const testxvfb::Image& img, Pixel px) {
+  int grey = 0, green = 0;
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      const auto c = img.At(px.x + dx, px.y + dy);
+      grey += Grey(c) ? 1 : 0;
+      green += Green(c) ? 1 : 0;
+    }
+  }
+  return green == 0 && grey >= 8;
+}
+
 class SceneRender : public testxvfb::LibraryOnXvfb {
  protected:
   void SetUp() override {
@@ -96,8 +110,9 @@ TEST_F(SceneRender, BirdsEyeViewShowsTrackOnGround) {
   for (Vec3 p : track) {
     Pixel px = Project(eye, target, p);
     auto c = img.At(px.x, px.y);
-    EXPECT_TRUE(Grey(c)) << "track at (" << p.x << ", " << p.z << ") -> pixel (" << px.x << ", "
-                         << px.y << ") is " << c[0] << "," << c[1] << "," << c[2];
+    EXPECT_TRUE(BedAround(img, px))
+        << "track at (" << p.x << ", " << p.z << ") -> pixel (" << px.x << ", " << px.y << ") is "
+        << c[0] << "," << c[1] << "," << c[2];
   }
   // Ground inside and between the loops and at the picture's corners: no sky anywhere.
   const Vec3 ground[] = {{200, -4, 200}, {0, -4, -245}, {-300, -4, 400}, {900, -4, 600}};
