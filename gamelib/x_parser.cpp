@@ -206,6 +206,25 @@ class XParser {
     return Open(name) && SkipBlock();
   }
 
+  // The next member of a block, nameless inline blocks skipped: its word, or an empty word at
+  // the block's closing brace (word tokens are never empty). false after an error.
+  bool NextMember(std::string_view& word, const char* block) {
+    for (;;) {
+      const Token t = lex_.Next();
+      if (t.kind == Tok::RBrace) {
+        word = {};
+        return true;
+      }
+      if (t.kind == Tok::LBrace) {
+        if (!SkipBlock()) return false;
+        continue;
+      }
+      if (t.kind != Tok::Word) return Fail(t, std::string(block) + " not closed");
+      word = t.text;
+      return true;
+    }
+  }
+
   bool Close(const char* what) {
     const Token t = lex_.Next();
     if (t.kind != Tok::RBrace) return Fail(t, std::string("expected '}' to close ") + what);
@@ -297,23 +316,19 @@ class XParser {
     frame.parent = parent;
     out_.frames.push_back(std::move(frame));
     for (;;) {
-      const Token t = lex_.Next();
-      if (t.kind == Tok::RBrace) return true;
-      if (t.kind == Tok::LBrace) {
-        if (!SkipBlock()) return false;
-        continue;
-      }
-      if (t.kind != Tok::Word) return Fail(t, "Frame not closed");
+      std::string_view member;
+      if (!NextMember(member, "Frame")) return false;
+      if (member.empty()) return true;
       bool ok;
-      if (t.text == "FrameTransformMatrix") {
+      if (member == "FrameTransformMatrix") {
         std::string_view unused;
         Mat4 m;
         ok = Open(unused) && ReadFloats(m.m.data(), 16, "FrameTransformMatrix") &&
              Close("FrameTransformMatrix");
         out_.frames[static_cast<std::size_t>(index)].local = m;
-      } else if (t.text == "Frame") {
+      } else if (member == "Frame") {
         ok = FrameBlock(index, depth + 1);
-      } else if (t.text == "Mesh") {
+      } else if (member == "Mesh") {
         ok = MeshBlock(index);
       } else {
         ok = SkipObject();
@@ -341,14 +356,10 @@ class XParser {
     }
     m.power = std::max(0.0f, m.power);
     for (;;) {
-      const Token t = lex_.Next();
-      if (t.kind == Tok::RBrace) return true;
-      if (t.kind == Tok::LBrace) {
-        if (!SkipBlock()) return false;
-        continue;
-      }
-      if (t.kind != Tok::Word) return Fail(t, "Material not closed");
-      if (t.text == "TextureFilename" || t.text == "TextureFileName") {
+      std::string_view member;
+      if (!NextMember(member, "Material")) return false;
+      if (member.empty()) return true;
+      if (member == "TextureFilename" || member == "TextureFileName") {
         std::string_view unused;
         if (!Open(unused)) return false;
         const Token name = lex_.Next();
@@ -392,21 +403,17 @@ class XParser {
     }
     mesh.faceMaterial.assign(faces, -1);
     for (;;) {
-      const Token t = lex_.Next();
-      if (t.kind == Tok::RBrace) break;
-      if (t.kind == Tok::LBrace) {
-        if (!SkipBlock()) return false;
-        continue;
-      }
-      if (t.kind != Tok::Word) return Fail(t, "Mesh not closed");
+      std::string_view member;
+      if (!NextMember(member, "Mesh")) return false;
+      if (member.empty()) break;
       bool ok;
-      if (t.text == "MeshNormals") {
+      if (member == "MeshNormals") {
         ok = Normals(mesh);
-      } else if (t.text == "MeshTextureCoords") {
+      } else if (member == "MeshTextureCoords") {
         ok = TextureCoords(mesh);
-      } else if (t.text == "MeshVertexColors") {
+      } else if (member == "MeshVertexColors") {
         ok = VertexColours(mesh);
-      } else if (t.text == "MeshMaterialList") {
+      } else if (member == "MeshMaterialList") {
         ok = MaterialList(mesh);
       } else {
         ok = SkipObject();  // skin weights, duplication indices, ...: not used
@@ -543,14 +550,10 @@ class XParser {
     set.name = std::string(name);
     std::vector<PendingTrack> tracks;
     for (;;) {
-      const Token t = lex_.Next();
-      if (t.kind == Tok::RBrace) break;
-      if (t.kind == Tok::LBrace) {
-        if (!SkipBlock()) return false;
-        continue;
-      }
-      if (t.kind != Tok::Word) return Fail(t, "AnimationSet not closed");
-      if (t.text == "Animation") {
+      std::string_view member;
+      if (!NextMember(member, "AnimationSet")) return false;
+      if (member.empty()) break;
+      if (member == "Animation") {
         PendingTrack track;
         if (!AnimationBlock(track)) return false;
         tracks.push_back(std::move(track));
