@@ -317,11 +317,9 @@ void BuildBatches(const ModelData& data, const Mesh& mesh, const std::vector<GLu
     const RangeInfo& info = ranges[i];
     const bool fresh = i == 0 || info.translucent != ranges[i - 1].translucent ||
                        info.texture != ranges[i - 1].texture;
-    auto slotOf = [&]() {
-      const auto at = std::find(slots.begin(), slots.end(), info.material);
-      return at == slots.end() ? -1 : static_cast<int32_t>(at - slots.begin());
-    };
-    if (fresh || (slotOf() < 0 && static_cast<int32_t>(slots.size()) == kBatchMaterials)) {
+    const auto found = std::find(slots.begin(), slots.end(), info.material);
+    int32_t slot = found == slots.end() ? -1 : static_cast<int32_t>(found - slots.begin());
+    if (fresh || (slot < 0 && static_cast<int32_t>(slots.size()) == kBatchMaterials)) {
       Batch b;
       b.first = static_cast<uint32_t>(indices.size());
       b.texture = info.texture;
@@ -329,9 +327,9 @@ void BuildBatches(const ModelData& data, const Mesh& mesh, const std::vector<GLu
       out.batches.push_back(std::move(b));
       slots.clear();
       copies.clear();
+      slot = -1;
     }
     Batch& batch = out.batches.back();
-    int32_t slot = slotOf();
     if (slot < 0) {
       slot = static_cast<int32_t>(slots.size());
       slots.push_back(info.material);
@@ -394,7 +392,9 @@ GpuModel* GpuCopy(const ModelData& data) {
                  static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    auto at = [](size_t offset) {
+      return reinterpret_cast<const void*>(offsetof(GpuVertex, vertex) + offset);
+    };
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
@@ -404,7 +404,8 @@ GpuModel* GpuCopy(const ModelData& data) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(Vertex, colour)));
     glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, slot)));
+    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, slot)));
     glBindVertexArray(0);
   }
   data.gpu = gpu;
