@@ -18,8 +18,12 @@ cmake --build build -j "$jobs"
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DRAILWAY_WERROR=ON -DRAILWAY_SANITIZE=ON -DRAILWAY_BENCH=OFF
 cmake --build build-asan -j "$jobs"
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime can mistake a malloc'd block for
+# an old glibc's dynamic-TLS header and then crash its leak checker at exit, after a test has
+# passed (Mesa's threads use dynamic TLS). The leak check still scans every thread's stack and
+# static TLS.
 (cd build-asan &&
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --output-on-failure -j "$jobs" --timeout 900)
