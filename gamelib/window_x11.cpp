@@ -74,12 +74,7 @@ bool IsForeignDestroy(const SDL_Event& event) {
 #else
 
 void X11GuardStart(SDL_Window*) {}
-void X11GuardFlush() {
-  // SDL puts Xlib's default handler back before it closes its connection, and the errors of the
-  // last requests arrive only then: take them in now, while ours is in place.
-  if (g_installed && g_display) XSync(g_display, False);
-}
-
+void X11GuardFlush() {}
 void X11GuardStop() {}
 bool IsForeignDestroy(const SDL_Event&) { return false; }
 
