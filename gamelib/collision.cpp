@@ -48,8 +48,8 @@ float Dot(const F3& a, const F3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * 
 F3 ToF3(Vec3 v) { return {v.x, v.y, v.z}; }
 
 // Segment origin + t * dir, t in [0, 1], against a triangle (Moller-Trumbore, both sides).
-[[gnu::always_inline]] inline bool HitTriangle(const F3& origin, const F3& dir, const CollisionGrid::Triangle& tri,
-                        float& t) {
+[[gnu::always_inline]] inline bool HitTriangle(const F3& origin, const F3& dir,
+                                               const CollisionGrid::Triangle& tri, float& t) {
   const F3 p = Cross(dir, tri.e2);
   const float det = Dot(tri.e1, p);
   if (det == 0.0f || !std::isfinite(det)) return false;  // parallel, or a degenerate segment
@@ -107,9 +107,7 @@ void ForEachWorldTriangle(const ModelInstance& instance, int32_t frame, F&& f) {
       if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount) continue;
       const auto point = [&](uint32_t k) {
         const auto& p = mesh.vertices[k].position;
-        return F3{m.m[0] * p[0] + m.m[4] * p[1] + m.m[8] * p[2] + m.m[12],
-                  m.m[1] * p[0] + m.m[5] * p[1] + m.m[9] * p[2] + m.m[13],
-                  m.m[2] * p[0] + m.m[6] * p[1] + m.m[10] * p[2] + m.m[14]};
+        return ToF3(TransformPoint(m, Vec3{p[0], p[1], p[2]}));
       };
       const F3 a = point(ia), b = point(ib), c = point(ic);
       f(CollisionGrid::Triangle{a, Sub(b, a), Sub(c, a)});

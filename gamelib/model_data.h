@@ -109,7 +109,13 @@ ModelInstance* FindModel(int32_t handle);
 // World matrix of an instance: translate(position) * Rz * Ry * Rx.
 Mat4 ModelWorldMatrix(const ModelInstance& instance);
 Mat4 Multiply(const Mat4& a, const Mat4& b);  // a * b
-Vec3 TransformPoint(const Mat4& m, Vec3 p);   // m * (p, 1)
+// m * (p, 1). Inline: collision places every triangle of a model through it on each test
+// without a grid.
+inline Vec3 TransformPoint(const Mat4& m, Vec3 p) {
+  return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],
+          m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+          m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
+}
 
 // models.cpp: a new instance of already parsed data (at the origin, unrotated, bind pose);
 // its handle, or -1. LoadModel is ReadGameFile + a parser + this.

@@ -61,12 +61,6 @@ Mat4 Multiply(const Mat4& a, const Mat4& b) {
   return r;
 }
 
-Vec3 TransformPoint(const Mat4& m, Vec3 p) {
-  return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],
-          m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
-          m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
-}
-
 Mat4 ModelWorldMatrix(const ModelInstance& instance) {
   // T * Rz * Ry * Rx: x first, then y, then z, then the translation.
   Mat4 r = Multiply(

@@ -157,19 +157,7 @@ Mat4 AreaProjectionMatrix(const ViewState& v, int32_t x1, int32_t y1, int32_t x2
   remap.m[13] = static_cast<float>(by);
   remap.m[10] = 1.0f;
   remap.m[15] = 1.0f;
-  return MultiplyMat(remap, full);
-}
-
-Mat4 MultiplyMat(const Mat4& a, const Mat4& b) {
-  Mat4 r;
-  for (int c = 0; c < 4; ++c) {
-    for (int row = 0; row < 4; ++row) {
-      float s = 0.0f;
-      for (int k = 0; k < 4; ++k) s += a.m[k * 4 + row] * b.m[c * 4 + k];
-      r.m[c * 4 + row] = s;
-    }
-  }
-  return r;
+  return Multiply(remap, full);
 }
 
 bool ProjectToScreen(const ViewState& v, Vec3 world, float* x, float* y) {

@@ -44,9 +44,8 @@ bool SetClip(ViewState& view, float nearDistance, float farDistance);
 // false (unchanged) unless 0 < fov < pi.
 bool SetFov(ViewState& view, float fovY);
 
-Mat4 ViewMatrix(const ViewState& view);          // world -> eye
-Mat4 ProjectionMatrix(const ViewState& view);    // eye -> clip
-Mat4 MultiplyMat(const Mat4& a, const Mat4& b);  // a * b
+Mat4 ViewMatrix(const ViewState& view);        // world -> eye; Multiply (model_data.h) chains
+Mat4 ProjectionMatrix(const ViewState& view);  // eye -> clip
 // The projection for a GL viewport covering only the screen rectangle from (x1, y1) to (x2, y2)
 // (top-left origin): every point keeps the pixel ProjectionMatrix gives it on the whole screen.
 // Drawing with the viewport on the draw area clips geometry exactly at its edges.

@@ -440,7 +440,7 @@ Mat4 FrameMatrix(const ModelData& data, const ModelInstance& inst, int32_t frame
   Mat4 m = data.frames[frame].local;
   int32_t p = data.frames[frame].parent;
   for (size_t guard = 0; p >= 0 && p < frame && guard < data.frames.size(); ++guard) {
-    m = MultiplyMat(data.frames[p].local, m);
+    m = Multiply(data.frames[p].local, m);
     p = data.frames[p].parent;
   }
   return m;
@@ -488,14 +488,14 @@ int32_t DrawModelInstance(const ModelInstance& inst) {
   const Mat4 viewMatrix = ViewMatrix(view);
   // An animated model may swing outside its bind-pose bounds, so only still ones are culled.
   if (data.animations.empty() && BoundsUsable(data) &&
-      !BoxMayBeVisible(MultiplyMat(MultiplyMat(ProjectionMatrix(view), viewMatrix), world),
+      !BoxMayBeVisible(Multiply(Multiply(ProjectionMatrix(view), viewMatrix), world),
                        data.boundsMin, data.boundsMax, ScreenWidth(), ScreenHeight(), area.x1,
                        area.y1, area.x2, area.y2)) {
     ++g_d.counts.culled;
     return 0;
   }
   const Mat4 clipFromWorld =
-      MultiplyMat(AreaProjectionMatrix(view, area.x1, area.y1, area.x2, area.y2), viewMatrix);
+      Multiply(AreaProjectionMatrix(view, area.x1, area.y1, area.x2, area.y2), viewMatrix);
   GpuModel* gpu = nullptr;
   try {
     gpu = GpuCopy(data);
@@ -511,8 +511,8 @@ int32_t DrawModelInstance(const ModelInstance& inst) {
     if (g.batches.empty()) continue;
     const Mesh& mesh = data.meshes[i];
     const Mat4 meshWorld =
-        mesh.frame >= 0 ? MultiplyMat(world, FrameMatrix(data, inst, mesh.frame)) : world;
-    const Mat4 meshClip = MultiplyMat(clipFromWorld, meshWorld);
+        mesh.frame >= 0 ? Multiply(world, FrameMatrix(data, inst, mesh.frame)) : world;
+    const Mat4 meshClip = Multiply(clipFromWorld, meshWorld);
     float normal[9];
     NormalMatrix(meshWorld, normal);
     glBindVertexArray(g.vao);

@@ -148,7 +148,7 @@ TEST(CameraMaths, MatricesAgreeWithTheProjection) {
   ASSERT_TRUE(gamelib::AimView(v, {390, 20, -50}, {400, 18, -50}));
   v.centreY = 576;
   const gamelib::Mat4 clip =
-      gamelib::MultiplyMat(gamelib::ProjectionMatrix(v), gamelib::ViewMatrix(v));
+      gamelib::Multiply(gamelib::ProjectionMatrix(v), gamelib::ViewMatrix(v));
   for (Vec3 p : {Vec3{490, 0, -50}, Vec3{450, 30, 20}, Vec3{800, -5, -300}}) {
     const auto& m = clip.m;
     const float cx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
@@ -162,7 +162,7 @@ TEST(CameraMaths, MatricesAgreeWithTheProjection) {
     EXPECT_LT(cz / cw, 1);
   }
   // Remapped to a viewport on the lower half, every point keeps its pixel.
-  const gamelib::Mat4 lower = gamelib::MultiplyMat(
+  const gamelib::Mat4 lower = gamelib::Multiply(
       gamelib::AreaProjectionMatrix(v, 0, 384, 1024, 768), gamelib::ViewMatrix(v));
   for (Vec3 p : {Vec3{490, 0, -50}, Vec3{450, 30, 20}}) {
     const auto& m = lower.m;
@@ -228,7 +228,7 @@ TEST(CameraMaths, BoxesOutsideTheViewOrTheDrawAreaAreCulled) {
   ViewState v = ProgramView();
   ASSERT_TRUE(gamelib::AimView(v, {0, 1000, 50}, {0, 0, 100}));
   const gamelib::Mat4 clip =
-      gamelib::MultiplyMat(gamelib::ProjectionMatrix(v), gamelib::ViewMatrix(v));
+      gamelib::Multiply(gamelib::ProjectionMatrix(v), gamelib::ViewMatrix(v));
   auto visible = [&](Vec3 lo, Vec3 hi, int y1, int y2) {
     return gamelib::BoxMayBeVisible(clip, lo, hi, 1024, 768, 0, y1, 1024, y2);
   };
