@@ -107,13 +107,17 @@ TEST_F(Views, SplitViewShowsTwoDifferentHalvesDividedAtTheMiddle) {
   EXPECT_EQ(EndWithEscape(p), 0);
 }
 
-// True when two pictures `gapMs` apart are the same but for a few pixels: the level
-// crossing's gates, which move by themselves for a while once a train has started them, are
-// thin bars far off.
+// The same picture but for a few pixels: the level crossing's gates, which move by themselves
+// for a while once a train has started them, are thin bars far off.
+bool NearlySame(const testxvfb::Image& a, const testxvfb::Image& b) {
+  return ChangedPixels(a, b, kWholeWindow, 24) <= 60;
+}
+
+// True when two pictures `gapMs` apart are nearly the same.
 bool Unchanged(unsigned long window, int gapMs = 300) {
   const testxvfb::Image a = testxvfb::Grab(window);
   SleepMs(gapMs);
-  return ChangedPixels(a, testxvfb::Grab(window), kWholeWindow, 24) <= 60;
+  return NearlySame(a, testxvfb::Grab(window));
 }
 
 // The picture once nothing in it moves any more.
@@ -123,7 +127,7 @@ testxvfb::Image Still(unsigned long window, int gapMs = 300) {
       [&] {
         SleepMs(gapMs);
         const testxvfb::Image now = testxvfb::Grab(window);
-        const bool same = ChangedPixels(last, now, kWholeWindow, 24) <= 60;
+        const bool same = NearlySame(last, now);
         last = now;
         return same;
       },

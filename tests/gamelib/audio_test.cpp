@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "audio_decode.h"
 #include "gamelib.h"
-#include "allocation_counter.h"
 #include "internal.h"
 #include "test_paths.h"
 

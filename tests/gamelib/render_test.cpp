@@ -162,8 +162,8 @@ TEST(CameraMaths, MatricesAgreeWithTheProjection) {
     EXPECT_LT(cz / cw, 1);
   }
   // Remapped to a viewport on the lower half, every point keeps its pixel.
-  const gamelib::Mat4 lower = gamelib::Multiply(
-      gamelib::AreaProjectionMatrix(v, 0, 384, 1024, 768), gamelib::ViewMatrix(v));
+  const gamelib::Mat4 lower = gamelib::Multiply(gamelib::AreaProjectionMatrix(v, 0, 384, 1024, 768),
+                                                gamelib::ViewMatrix(v));
   for (Vec3 p : {Vec3{490, 0, -50}, Vec3{450, 30, 20}}) {
     const auto& m = lower.m;
     const float cx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
@@ -618,13 +618,15 @@ TEST_P(RenderTest, TexturesAreDecodedAndMissingOnesLeaveTheMaterialColour) {
   EXPECT_LT(o[2], 10);
 }
 
-// A CPU rasteriser is given no samples unless a test asks for them; a GPU keeps what it offers.
-TEST_P(RenderTest, CpuRasteriserDrawsWithoutSamples) {
+// Started as the program starts it, a CPU rasteriser is given no samples (the multisampled
+// render tests ask for them, and their set-up checks they got some).
+using DefaultStart = testxvfb::LibraryOnXvfb;
+
+TEST_F(DefaultStart, CpuRasteriserDrawsWithoutSamples) {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   ASSERT_NE(renderer, nullptr);
-  if (!GetParam() && gamelib::IsSoftwareRasteriser(renderer)) {
-    EXPECT_EQ(gamelib::FrameSamples(), 0) << renderer;
-  }
+  if (!gamelib::IsSoftwareRasteriser(renderer)) GTEST_SKIP() << "drawn on a GPU: " << renderer;
+  EXPECT_EQ(gamelib::FrameSamples(), 0) << renderer;
 }
 
 TEST(SoftwareRasteriser, KnownByTheRendererName) {

@@ -187,10 +187,6 @@ TEST(XParser, EveryPrefixOfTheSampleIsHandled) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(XParser, KeysOutOfOrderAreSortedByTime) {
   ModelData model;
   std::string error;

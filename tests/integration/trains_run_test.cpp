@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cameras.h"
 #include "allocation_counter.h"
+#include "cameras.h"
 #include "crossing.h"
 #include "gamelib.h"
 #include "internal.h"
@@ -20,7 +20,6 @@
 #include "test_paths.h"
 #include "track_following.h"
 #include "trains.h"
-
 
 namespace {
 
