@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -38,9 +37,6 @@ struct Watch {
 };
 Watch watch;
 
-// operator new calls are counted from the end of the first frame to the last one: the program
-// allocates nothing in its frames (the library's own C allocations are not seen here).
-
 }  // namespace
 
 extern "C" {
@@ -56,7 +52,9 @@ int32_t __wrap__Z11ReadClockMsi(int32_t reserved) {
   watch.lastClockMs = __real__Z11ReadClockMsi(reserved);
   return watch.lastClockMs;
 }
-// The first pass is start-up's; each later one ends a frame.
+// The first pass is start-up's; each later one ends a frame. operator new calls are counted
+// from the end of the first frame to the last one (the library's own C allocations are not
+// seen here).
 int32_t __wrap__Z18PumpWindowMessagesv() {
   const int32_t result = __real__Z18PumpWindowMessagesv();
   if (watch.pumps++ > 0) {

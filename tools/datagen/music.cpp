@@ -383,7 +383,6 @@ std::vector<Note> Compose(int32_t index) {
     double t0 = bar * bpb * beat;
     int chord = chordOf(bar);
     std::vector<int> triad = Triad(s, chord);
-    // Chords around the tonic's octave, bass two octaves down.
     auto chordNote = [&](double at, double len, int semis, double level) {
       notes.push_back(
           {t0 + at * beat, len * beat, static_cast<double>(chordBase + semis), level, s.chords});
