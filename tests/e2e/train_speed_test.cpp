@@ -7,10 +7,6 @@ namespace {
 
 using TrainSpeed = ProgramTest;
 
-bool LooksDown(const testxvfb::Image& img) {
-  return !img.Empty() && FractionNear(img, kWholeWindow, kClearColour, 2) < 0.02;
-}
-
 // The level crossing at (400, 0, 400) seen from the starting bird's-eye camera: its gates move
 // by themselves once a train has started them, so the motion of the trains is measured
 // without it.

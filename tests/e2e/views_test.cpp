@@ -8,10 +8,6 @@ namespace {
 
 using Views = ProgramTest;
 
-// The bird's-eye view looks almost straight down on the ground, which fills the picture.
-bool LooksDown(const testxvfb::Image& img) {
-  return !img.Empty() && FractionNear(img, kWholeWindow, kClearColour, 2) < 0.02;
-}
 // The fixed views look level: above the horizon (the middle row) the picture is mostly sky.
 bool LooksLevel(const testxvfb::Image& img) {
   return !img.Empty() && FractionNear(img, {0, 40, 1024, 300}, kClearColour, 2) > 0.8 &&

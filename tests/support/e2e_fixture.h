@@ -55,6 +55,11 @@ inline void HoldFor(const std::string& key, int ms) {
   KeyUp(key);
 }
 
+// The bird's-eye view looks almost straight down on the ground, which fills the picture.
+inline bool LooksDown(const testxvfb::Image& img) {
+  return !img.Empty() && FractionNear(img, kWholeWindow, kClearColour, 2) < 0.02;
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
