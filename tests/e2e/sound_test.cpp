@@ -26,10 +26,11 @@ std::vector<int16_t> Decode(const std::string& path) {
     int rate = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
-    if (Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        chunk && rate == kAudioRate && channels == kAudioChannels && format == AUDIO_S16SYS) {
-      const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
-      out.assign(samples, samples + chunk->alen / sizeof(int16_t));
+    if (Mix_Chunk* chunk = Mix_LoadWAV(path.c_str())) {
+      if (rate == kAudioRate && channels == kAudioChannels && format == AUDIO_S16SYS) {
+        const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+        out.assign(samples, samples + chunk->alen / sizeof(int16_t));
+      }
       Mix_FreeChunk(chunk);
     }
     Mix_CloseAudio();
@@ -108,8 +109,9 @@ TEST_F(Sound, SpaceSilencesTheMusicAndBringsItBackWithTheNextTrack) {
   // The whole run, as played: stretches of music between silences. Normally two (track 0,
   // then track 1); should a key have been held into a second polling frame, each further
   // switch-on started the next track again, which the checks below allow for.
-  const std::vector<float> played = Mono(ReadAudio(audio));
-  const auto stretches = SoundStretches(ReadAudio(audio), MsToFrames(300));
+  const std::vector<int16_t> mix = ReadAudio(audio);
+  const std::vector<float> played = Mono(mix);
+  const auto stretches = SoundStretches(mix, MsToFrames(300));
   ASSERT_GE(stretches.size(), 2u);
   EXPECT_GE(stretches[1].begin - stretches[0].end, MsToFrames(600))
       << "the music was not off between the two presses";
