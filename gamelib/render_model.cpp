@@ -432,20 +432,6 @@ void NormalMatrix(const Mat4& m, float out[9]) {
   for (int k = 0; k < 9; ++k) out[k] = static_cast<float>(cof[k] / det);
 }
 
-// The pose of a frame when the animation service has not filled framePose: the bind pose,
-// walked up the parents (at most as many steps as there are frames).
-Mat4 FrameMatrix(const ModelData& data, const ModelInstance& inst, int32_t frame) {
-  if (frame < 0 || static_cast<size_t>(frame) >= data.frames.size()) return Mat4{};
-  if (inst.framePose.size() == data.frames.size()) return inst.framePose[frame];
-  Mat4 m = data.frames[frame].local;
-  int32_t p = data.frames[frame].parent;
-  for (size_t guard = 0; p >= 0 && p < frame && guard < data.frames.size(); ++guard) {
-    m = Multiply(data.frames[p].local, m);
-    p = data.frames[p].parent;
-  }
-  return m;
-}
-
 bool BoundsUsable(const ModelData& d) {
   return d.boundsMin.x <= d.boundsMax.x && d.boundsMin.y <= d.boundsMax.y &&
          d.boundsMin.z <= d.boundsMax.z &&
@@ -510,8 +496,11 @@ int32_t DrawModelInstance(const ModelInstance& inst) {
     const GpuMesh& g = gpu->meshes[i];
     if (g.batches.empty()) continue;
     const Mesh& mesh = data.meshes[i];
+    // framePose holds every frame's pose (the model store fills it, the animation service keeps
+    // it), as collision reads it too.
+    const bool framed = mesh.frame >= 0 && static_cast<size_t>(mesh.frame) < inst.framePose.size();
     const Mat4 meshWorld =
-        mesh.frame >= 0 ? Multiply(world, FrameMatrix(data, inst, mesh.frame)) : world;
+        framed ? Multiply(world, inst.framePose[static_cast<size_t>(mesh.frame)]) : world;
     const Mat4 meshClip = Multiply(clipFromWorld, meshWorld);
     float normal[9];
     NormalMatrix(meshWorld, normal);

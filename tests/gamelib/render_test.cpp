@@ -309,9 +309,11 @@ std::shared_ptr<gamelib::ModelData> MakeQuad(const QuadSpec& q) {
   return d;
 }
 
+// An instance as the model store makes one: its frames in their bind pose.
 gamelib::ModelInstance Instance(std::shared_ptr<gamelib::ModelData> data) {
   gamelib::ModelInstance inst;
   inst.data = std::move(data);
+  gamelib::UpdateFramePose(inst);
   return inst;
 }
 
